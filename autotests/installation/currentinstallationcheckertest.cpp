@@ -1,0 +1,139 @@
+#include "installation/currentinstallationchecker.h"
+#include "temporarywineprefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+static const QString defaultFolder = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+
+class CurrentInstallationCheckerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsOnTheDefaultFolderSilently();
+    void windowsPahtify_data();
+    void windowsPahtify();
+    void setterComparesBeforeItEmits();
+    void checkNewPath_data();
+    void checkNewPath();
+};
+
+void CurrentInstallationCheckerTest::startsOnTheDefaultFolderSilently()
+{
+    CurrentInstallationChecker checker;
+    QSignalSpy changed(&checker, &CurrentInstallationChecker::currentInstallationPathChanged);
+    QSignalSpy logged(&checker, &CurrentInstallationChecker::logText);
+
+    QCOMPARE(checker.currentInstallationPath(), defaultFolder);
+    QCOMPARE(checker.defaultPath(), defaultFolder);
+    QCOMPARE(defaultFolder.size(), 51);
+    QCOMPARE(checker.property("currentInstallationPath").toString(), defaultFolder);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(logged.count(), 0);
+}
+
+void CurrentInstallationCheckerTest::windowsPahtify_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("drive URL") << QStringLiteral("file:///C:/Program Files (x86)/QNT Veridalis")
+                               << QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis");
+    QTest::newRow("Windows path unchanged") << defaultFolder << defaultFolder;
+    QTest::newRow("Unix folder URL") << QStringLiteral("file:///home/u/x") << QStringLiteral("home\\u\\x");
+    QTest::newRow("upper-case scheme kept") << QStringLiteral("FILE:///C:/x") << QStringLiteral("FILE:\\\\\\C:\\x");
+    QTest::newRow("URL with a host") << QStringLiteral("file://server/share")
+                                     << QStringLiteral("file:\\\\server\\share");
+    QTest::newRow("percent-encoding kept") << QStringLiteral("file:///C:/My%20Plates")
+                                           << QStringLiteral("C:\\My%20Plates");
+    QTest::newRow("scheme in the middle removed too") << QStringLiteral("C:/a/file:///b")
+                                                      << QStringLiteral("C:\\a\\b");
+    QTest::newRow("trailing slash kept") << QStringLiteral("file:///C:/x/") << QStringLiteral("C:\\x\\");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void CurrentInstallationCheckerTest::windowsPahtify()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+
+    CurrentInstallationChecker checker;
+    QSignalSpy logged(&checker, &CurrentInstallationChecker::logText);
+
+    QCOMPARE(checker.windowsPahtify(path), expected);
+    QCOMPARE(logged.count(), 1);
+    QCOMPARE(logged.at(0).at(0).toString(),
+             QStringLiteral("Windows pathify original: ") + path + QStringLiteral("\n pathified: ") + expected);
+
+    // Converting again changes nothing.
+    QCOMPARE(checker.windowsPahtify(expected), expected);
+    QCOMPARE(checker.currentInstallationPath(), defaultFolder);
+}
+
+void CurrentInstallationCheckerTest::setterComparesBeforeItEmits()
+{
+    CurrentInstallationChecker checker;
+    QSignalSpy changed(&checker, &CurrentInstallationChecker::currentInstallationPathChanged);
+    QSignalSpy logged(&checker, &CurrentInstallationChecker::logText);
+
+    checker.setCurrentInstallationPath(defaultFolder);
+    QCOMPARE(changed.count(), 0);
+
+    const QString lowerCase = defaultFolder.toLower();
+    checker.setCurrentInstallationPath(lowerCase);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(), lowerCase);
+    QCOMPARE(checker.currentInstallationPath(), lowerCase);
+
+    // A QML assignment goes through the same setter.
+    QVERIFY(checker.setProperty("currentInstallationPath", lowerCase));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(checker.setProperty("currentInstallationPath", QString()));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(checker.currentInstallationPath(), QString());
+    QCOMPARE(checker.defaultPath(), defaultFolder);
+    QCOMPARE(logged.count(), 0);
+}
+
+void CurrentInstallationCheckerTest::checkNewPath_data()
+{
+    QTest::addColumn<QString>("plates"); // "dir", "file" or "none"
+    QTest::addColumn<bool>("asUrl");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("folder with Plates") << QStringLiteral("dir") << false << true;
+    QTest::newRow("folder URL with Plates") << QStringLiteral("dir") << true << true;
+    QTest::newRow("plain file named Plates") << QStringLiteral("file") << false << false;
+    QTest::newRow("no Plates") << QStringLiteral("none") << false << false;
+}
+
+void CurrentInstallationCheckerTest::checkNewPath()
+{
+    QFETCH(QString, plates);
+    QFETCH(bool, asUrl);
+    QFETCH(bool, expected);
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    const QString folder = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+    QVERIFY(QDir().mkpath(prefix.native(folder)));
+    if (plates == QLatin1String("dir"))
+        QVERIFY(QDir().mkpath(prefix.native(folder + QStringLiteral("\\Plates"))));
+    if (plates == QLatin1String("file"))
+        QVERIFY(QFile(prefix.native(folder + QStringLiteral("\\Plates"))).open(QIODevice::WriteOnly));
+
+    CurrentInstallationChecker checker;
+    QSignalSpy logged(&checker, &CurrentInstallationChecker::logText);
+    QSignalSpy changed(&checker, &CurrentInstallationChecker::currentInstallationPathChanged);
+    const QString argument = asUrl ? QStringLiteral("file:///C:/Program Files (x86)/QNT Veridalis/Tessaron/VEXA2")
+                                   : folder;
+    QCOMPARE(checker.checkNewPath(argument), expected);
+    QCOMPARE(logged.count(), 1);
+    QCOMPARE(changed.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(CurrentInstallationCheckerTest)
+#include "currentinstallationcheckertest.moc"

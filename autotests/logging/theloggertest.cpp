@@ -1,0 +1,158 @@
+#include "logging/thelogger.h"
+#include "unprivileged.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TheLoggerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fileIsNamedAfterTheStartMinute();
+    void startEntryHasTwoLines();
+    void entries_data();
+    void entries();
+    void twoWritersInOneMinuteShareTheFile();
+    void unwritableFolderIsSilent();
+
+private:
+    static QByteArray readAll(const QString &path);
+    QTemporaryDir *m_workDir = nullptr;
+    QString m_previousDir;
+};
+
+void TheLoggerTest::init()
+{
+    m_previousDir = QDir::currentPath();
+    m_workDir = new QTemporaryDir;
+    QVERIFY(m_workDir->isValid());
+    QVERIFY(QDir::setCurrent(m_workDir->path()));
+}
+
+void TheLoggerTest::cleanup()
+{
+    QDir::setCurrent(m_previousDir);
+    delete m_workDir;
+    m_workDir = nullptr;
+}
+
+QByteArray TheLoggerTest::readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void TheLoggerTest::fileIsNamedAfterTheStartMinute()
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    TheLogger logger;
+    const QDateTime after = QDateTime::currentDateTime();
+
+    const QString pattern = QStringLiteral("dd-MMM-yyyy-hh_mm");
+    const QStringList candidates = {
+        QLocale::system().toString(before, pattern) + QStringLiteral("_updateLog.log"),
+        QLocale::system().toString(after, pattern) + QStringLiteral("_updateLog.log")};
+
+    const QFileInfo info(logger.logFilePath());
+    QVERIFY2(candidates.contains(info.fileName()), qPrintable(info.fileName()));
+    QCOMPARE(info.absolutePath(), QFileInfo(m_workDir->path()).absoluteFilePath());
+    QVERIFY(info.exists());
+    QCOMPARE(QDir(m_workDir->path()).entryList(QDir::Files), QStringList{info.fileName()});
+}
+
+void TheLoggerTest::startEntryHasTwoLines()
+{
+    TheLogger logger;
+    const QStringList lines = QString::fromLatin1(readAll(logger.logFilePath())).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(1), QStringLiteral("Log file init..."));
+    QCOMPARE(lines.at(2), QString());
+    // Qt's text date: "Tue Dec 15 03:55:56 2026".
+    const QDateTime stamp = QDateTime::fromString(lines.at(0), Qt::TextDate);
+    QVERIFY2(stamp.isValid(), qPrintable(lines.at(0)));
+    QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTime())) < 120);
+}
+
+void TheLoggerTest::entries_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("stored");
+
+    QTest::newRow("plain") << QStringLiteral("doNextFileCopy succeeded")
+                           << QByteArray("doNextFileCopy succeeded\n");
+    QTest::newRow("empty message is an empty line") << QString() << QByteArray("\n");
+    QTest::newRow("embedded line feed")
+            << QStringLiteral("Windows pathify original: file:///C:/x\n pathified: C:\\x")
+            << QByteArray("Windows pathify original: file:///C:/x\n pathified: C:\\x\n");
+    QTest::newRow("Latin-1 kept") << QStringLiteral("Tessaron\u00ae J\u00fcrgen")
+                                  << QByteArray("Tessaron\xae J\xfcrgen\n");
+    QTest::newRow("one ? per character outside Latin-1")
+            << QStringLiteral("\u201cOK\u201d \u20ac \U0001F600.")
+            << QByteArray("?OK? ? ?.\n");
+}
+
+void TheLoggerTest::entries()
+{
+    QFETCH(QString, message);
+    QFETCH(QByteArray, stored);
+
+    TheLogger logger;
+    const QByteArray start = readAll(logger.logFilePath());
+    logger.logIt(message);
+    // Nothing stays buffered: the entry is on disk when logIt returns.
+    QCOMPARE(readAll(logger.logFilePath()), start + stored);
+}
+
+void TheLoggerTest::twoWritersInOneMinuteShareTheFile()
+{
+    // Retry across a minute boundary rather than fail on it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TheLogger first;
+        first.logIt(QStringLiteral("first run"));
+        TheLogger second;
+        if (first.logFilePath() != second.logFilePath())
+            continue;
+        second.logIt(QStringLiteral("second run"));
+        const QString content = QString::fromLatin1(readAll(first.logFilePath()));
+        QCOMPARE(content.count(QStringLiteral("Log file init...\n")), 2);
+        QVERIFY(content.indexOf(QStringLiteral("first run")) < content.lastIndexOf(QStringLiteral("Log file init")));
+        QVERIFY(content.endsWith(QStringLiteral("Log file init...\nsecond run\n")));
+        return;
+    }
+    QFAIL("both writers straddled a minute boundary twice");
+}
+
+void TheLoggerTest::unwritableFolderIsSilent()
+{
+    RUN_UNPRIVILEGED_IF_ROOT();
+
+    const QString folder = m_workDir->path() + QStringLiteral("/locked");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(QDir::setCurrent(folder));
+
+    {
+        TheLogger logger;
+        logger.logIt(QStringLiteral("dropped"));
+        QVERIFY(!QFileInfo::exists(logger.logFilePath()));
+
+        // Entries resume as soon as the file can be opened, without a start entry.
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        logger.logIt(QStringLiteral("resumed"));
+        QCOMPARE(readAll(logger.logFilePath()), QByteArray("resumed\n"));
+    }
+    QVERIFY(QDir::setCurrent(m_workDir->path()));
+}
+
+QTEST_GUILESS_MAIN(TheLoggerTest)
+#include "theloggertest.moc"

@@ -1,0 +1,81 @@
+#include "temporarywineprefix.h"
+
+#include "platform/platformpaths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+TemporaryWinePrefix::TemporaryWinePrefix()
+    : m_previousPrefix(qgetenv("WINEPREFIX"))
+    , m_hadPreviousPrefix(qEnvironmentVariableIsSet("WINEPREFIX"))
+{
+    QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("drive_c"));
+    root.mkpath(QStringLiteral("dosdevices"));
+    QFile::link(QStringLiteral("../drive_c"), root.filePath(QStringLiteral("dosdevices/c:")));
+    qputenv("WINEPREFIX", QFile::encodeName(m_dir.path()));
+    QDir().mkpath(QFileInfo(native(configFile())).path());
+}
+
+TemporaryWinePrefix::~TemporaryWinePrefix()
+{
+    // Tests leave read-only files and folders behind; make them removable again.
+    QDirIterator it(m_dir.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFile::setPermissions(it.next(), Platform::replacementPermissions);
+    if (m_hadPreviousPrefix)
+        qputenv("WINEPREFIX", m_previousPrefix);
+    else
+        qunsetenv("WINEPREFIX");
+}
+
+bool TemporaryWinePrefix::isValid() const
+{
+    return m_dir.isValid() && QFileInfo(native(QStringLiteral("C:\\"))).isDir();
+}
+
+QString TemporaryWinePrefix::path() const
+{
+    return m_dir.path();
+}
+
+QString TemporaryWinePrefix::native(const QString &windowsPath) const
+{
+    return Platform::wineNativePath(windowsPath, m_dir.path());
+}
+
+QString TemporaryWinePrefix::installationFolder()
+{
+    return QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+}
+
+bool TemporaryWinePrefix::makeInstallation() const
+{
+    QDir dir;
+    return dir.mkpath(native(installationFolder() + QStringLiteral("\\Plates")))
+            && dir.mkpath(native(installationFolder() + QStringLiteral("\\Help")));
+}
+
+QString TemporaryWinePrefix::configFile()
+{
+    const QString roaming = Platform::roamingAppDataLocation();
+    const int end = roaming.indexOf(QStringLiteral("Roaming")) + 7;
+    return roaming.left(end) + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
+}
+
+bool TemporaryWinePrefix::writeConfigFile(const QByteArray &content) const
+{
+    const QString path = native(configFile());
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+QByteArray TemporaryWinePrefix::readConfigFile() const
+{
+    QFile file(native(configFile()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

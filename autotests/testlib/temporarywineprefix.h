@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A throw-away folder shaped like a Wine prefix ("drive_c", "dosdevices/c:" linking to it, the Wine
+// user's roaming folder), made the current WINEPREFIX for the lifetime of the object, so that
+// Windows-form paths used by the code under test resolve inside it and never in the real home.
+class TemporaryWinePrefix
+{
+public:
+    TemporaryWinePrefix();
+    ~TemporaryWinePrefix();
+
+    bool isValid() const;
+    QString path() const;
+
+    // Native path of a Windows-form path inside this prefix.
+    QString native(const QString &windowsPath) const;
+
+    // The default installation folder of the target software, in Windows form.
+    static QString installationFolder();
+    // Makes the installation folder with its "Plates" and "Help" folders.
+    bool makeInstallation() const;
+
+    // Windows-form path of the target software's configuration file for the Wine user.
+    static QString configFile();
+    bool writeConfigFile(const QByteArray &content) const;
+    QByteArray readConfigFile() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previousPrefix;
+    bool m_hadPreviousPrefix = false;
+};

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing for building (and, with --tests, for testing) the
+# importer, then configures and builds it in build/.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build}
+
+packages=(
+    cmake make g++ pkg-config
+    qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools qtquickcontrols2-5-dev
+    qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
+    qml-module-qtquick-controls2 qml-module-qtquick-dialogs qml-module-qt-labs-folderlistmodel
+    qml-module-qt-labs-settings
+)
+if [[ ${1:-} == --tests ]]; then
+    packages+=(qml-module-qttest xvfb xauth xdotool x11-utils util-linux wine imagemagick)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+        || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+    echo "Installing missing Debian packages: ${missing[*]}"
+    sudo=()
+    ((EUID == 0)) || sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build_dir" ${CMAKE_ARGS:-}
+cmake --build "$build_dir" --parallel "$(nproc)"

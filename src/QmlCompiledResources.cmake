@@ -1,0 +1,62 @@
+# Compiles QML documents ahead of time and embeds them under "qrc:/qml/" in compiled form only.
+#
+# Qt 5.15's qtquick_compiler_add_resources() keeps the source text in the resources as a fall-back.
+# Here each resource name holds an empty placeholder instead, so the executable carries no QML
+# source: a compiled unit that the engine cannot use fails to load rather than silently running
+# from source.
+
+find_package(Qt5QuickCompiler REQUIRED)
+get_target_property(PLATEIMPORTER_RCC Qt5::rcc IMPORTED_LOCATION)
+set(PLATEIMPORTER_QMLCACHEGEN "${_qt5Core_install_prefix}/lib/qt5/bin/qmlcachegen")
+if(NOT EXISTS "${PLATEIMPORTER_QMLCACHEGEN}")
+    find_program(PLATEIMPORTER_QMLCACHEGEN qmlcachegen
+        PATHS ${_qt5Core_install_prefix}/lib/qt5/bin ${_qt5Core_install_prefix}/bin REQUIRED)
+endif()
+
+function(plateimporter_add_compiled_qml target)
+    set(generated_sources)
+    set(source_qrc_entries)
+    set(placeholder_qrc_entries)
+    set(placeholder_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholders)
+    file(MAKE_DIRECTORY ${placeholder_dir})
+
+    foreach(document ${ARGN})
+        get_filename_component(absolute ${document} ABSOLUTE)
+        get_filename_component(name ${document} NAME)
+        string(REPLACE "." "_" unit_name ${name})
+        set(unit_source ${CMAKE_CURRENT_BINARY_DIR}/${target}_${unit_name}.cpp)
+        add_custom_command(OUTPUT ${unit_source}
+            COMMAND ${PLATEIMPORTER_QMLCACHEGEN} --resource-path /qml/${name} -o ${unit_source} ${absolute}
+            DEPENDS ${absolute}
+            COMMENT "Compiling ${document}"
+            VERBATIM)
+        list(APPEND generated_sources ${unit_source})
+        string(APPEND source_qrc_entries "        <file alias=\"qml/${name}\">${absolute}</file>\n")
+        file(CONFIGURE OUTPUT ${placeholder_dir}/${name} CONTENT "" @ONLY)
+        string(APPEND placeholder_qrc_entries "        <file alias=\"qml/${name}\">${target}_placeholders/${name}</file>\n")
+    endforeach()
+
+    # The loader generator reads the real documents' resource file to learn their resource paths,
+    # and registers the placeholders' resource file in their stead.
+    set(source_qrc ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.qrc)
+    set(placeholder_qrc ${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholders.qrc)
+    file(CONFIGURE OUTPUT ${source_qrc} @ONLY CONTENT "<RCC>\n    <qresource prefix=\"/\">\n${source_qrc_entries}    </qresource>\n</RCC>\n")
+    file(CONFIGURE OUTPUT ${placeholder_qrc} @ONLY CONTENT "<RCC>\n    <qresource prefix=\"/\">\n${placeholder_qrc_entries}    </qresource>\n</RCC>\n")
+
+    set(loader_source ${CMAKE_CURRENT_BINARY_DIR}/${target}_qmlcache_loader.cpp)
+    add_custom_command(OUTPUT ${loader_source}
+        COMMAND ${PLATEIMPORTER_QMLCACHEGEN} --resource-file-mapping=${source_qrc}=${placeholder_qrc}
+                -o ${loader_source} ${source_qrc}
+        DEPENDS ${source_qrc}
+        VERBATIM)
+
+    set(placeholder_source ${CMAKE_CURRENT_BINARY_DIR}/qrc_${target}_placeholders.cpp)
+    add_custom_command(OUTPUT ${placeholder_source}
+        COMMAND ${PLATEIMPORTER_RCC} --name ${target}_placeholders -o ${placeholder_source} ${placeholder_qrc}
+        DEPENDS ${placeholder_qrc}
+        VERBATIM)
+
+    add_library(${target} OBJECT ${generated_sources} ${loader_source} ${placeholder_source})
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Qml)
+endfunction()

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+
+// Runs one import: queues plate packages and enable texts, copies the packages out of the
+// resources one by one with a pause between files, and finally registers the plates in the target
+// software's configuration file.
+class FileOperationsController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
+    Q_PROPERTY(int currentOperation READ currentOperation WRITE setCurrentOperation NOTIFY
+                       currentOperationChanged)
+    Q_PROPERTY(int totalOperations READ totalOperations WRITE setTotalOperations NOTIFY
+                       totalOperationsChanged)
+
+public:
+    explicit FileOperationsController(QObject *parent = nullptr);
+    ~FileOperationsController() override;
+
+    double progress() const { return m_progress; }
+    int currentOperation() const { return m_currentOperation; }
+    int totalOperations() const { return m_totalOperations; }
+
+    Q_INVOKABLE QString currentFile();
+    Q_INVOKABLE void addFile(QString fileName, QString qrcPath);
+    Q_INVOKABLE void incrementCurrFile();
+    Q_INVOKABLE void setWorkingPath(QString path);
+    Q_INVOKABLE void addEnableText(QString text);
+    Q_INVOKABLE void upgradeFiles();
+
+signals:
+    void progressChanged(double progress);
+    void currentOperationChanged(int currentOperation);
+    void totalOperationsChanged(int totalOperations);
+    void currFileExists();
+    void couldNotFindVexaConfig();
+    void workComplete();
+    void nextFile();
+    void installationFail();
+    void logText(QString message);
+
+public slots:
+    void setProgress(double newProgress);
+    void setCurrentOperation(int newOperation);
+    void setTotalOperations(int newTotalOperations);
+    void beginNextFileCopy();
+    void doNextFileCopy();
+    void duplicateFileOperation(bool shouldOverwrite);
+    void doFinalOperation();
+    void uiTimerTimeout();
+    void overWriteWithoutAsking(QString filePath, QString destination);
+    void removeFile(QString filePath);
+
+private:
+    void updateProgress();
+    void checkCurrentFileExists();
+    bool copyFromResource(const QString &workingPath, const QString &fileName,
+                          const QString &qrcPath);
+    bool updateConfigFile();
+
+    double m_progress = 0.0;
+    int m_currentOperation = 0;
+    int m_totalOperations = 0;
+    QMap<QString, QString> m_qrcPaths;
+    QStringList m_fileNames;
+    QStringList m_enableTexts;
+    QString m_workingPath;
+    QTimer *m_uiTimer = nullptr;
+};

@@ -1,0 +1,44 @@
+#include "currentinstallationchecker.h"
+
+#include "platform/platformpaths.h"
+
+#include <QFileInfo>
+
+static const QString defaultInstallationPath
+        = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+
+CurrentInstallationChecker::CurrentInstallationChecker(QObject *parent)
+    : QObject(parent)
+    , m_currentInstallationPath(defaultInstallationPath)
+{
+}
+
+QString CurrentInstallationChecker::defaultPath() const
+{
+    return defaultInstallationPath;
+}
+
+void CurrentInstallationChecker::setCurrentInstallationPath(QString path)
+{
+    if (path == m_currentInstallationPath)
+        return;
+    m_currentInstallationPath = path;
+    emit currentInstallationPathChanged(m_currentInstallationPath);
+}
+
+bool CurrentInstallationChecker::checkNewPath(QString path)
+{
+    const QString plates = windowsPahtify(path) + QStringLiteral("\\Plates");
+    return QFileInfo(Platform::nativePath(plates)).isDir();
+}
+
+QString CurrentInstallationChecker::windowsPahtify(QString path)
+{
+    QString message = QStringLiteral("Windows pathify original: ") + path;
+    // The scheme must go before the separators are turned, or it would no longer match.
+    path.remove(QStringLiteral("file:///"), Qt::CaseSensitive);
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    message += QStringLiteral("\n pathified: ") + path;
+    emit logText(message);
+    return path;
+}

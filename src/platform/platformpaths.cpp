@@ -1,0 +1,111 @@
+#include "platformpaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace Platform {
+
+static bool hasDriveLetter(const QString &path)
+{
+    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).unicode() < 128
+            && path.at(0).isLetter();
+}
+
+QString wineNativePath(const QString &windowsPath, const QString &winePrefix)
+{
+    if (windowsPath.isEmpty() || windowsPath.startsWith(QLatin1Char(':')))
+        return windowsPath;
+
+    QString rest = windowsPath;
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+
+    if (hasDriveLetter(windowsPath)) {
+        QString prefix = winePrefix;
+        while (prefix.size() > 1 && prefix.endsWith(QLatin1Char('/')))
+            prefix.chop(1);
+        const QString drive = windowsPath.left(1).toLower() + QLatin1Char(':');
+        rest = rest.mid(2);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
+            rest.prepend(QLatin1Char('/'));
+        return prefix + QStringLiteral("/dosdevices/") + drive + rest;
+    }
+
+    if (!rest.startsWith(QLatin1Char('/')))
+        rest.prepend(QLatin1Char('/'));
+    return rest;
+}
+
+QString winePrefix()
+{
+    const QString fromEnvironment = qEnvironmentVariable("WINEPREFIX");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QDir::homePath() + QStringLiteral("/.wine");
+}
+
+QString nativePath(const QString &windowsPath)
+{
+#ifdef Q_OS_WIN
+    return windowsPath;
+#else
+    return wineNativePath(windowsPath, winePrefix());
+#endif
+}
+
+#ifndef Q_OS_WIN
+// Wine names the user's profile folder after the Unix login name.
+static QString loginName()
+{
+    const QString fromEnvironment = qEnvironmentVariable("USER");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    if (const passwd *entry = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QStringLiteral("user");
+}
+#endif
+
+QString roamingAppDataLocation()
+{
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
+    QString location = QStringLiteral("C:/users/") + loginName() + QStringLiteral("/AppData/Roaming");
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    if (!organization.isEmpty())
+        location += QLatin1Char('/') + organization;
+    if (!application.isEmpty())
+        location += QLatin1Char('/') + application;
+    return location;
+#endif
+}
+
+bool exists(const QString &windowsPath)
+{
+    return QFileInfo::exists(nativePath(windowsPath));
+}
+
+bool setReplacementPermissions(const QString &windowsPath)
+{
+    return QFile::setPermissions(nativePath(windowsPath), replacementPermissions);
+}
+
+bool removeFileForReplacement(const QString &windowsPath)
+{
+    const QString path = nativePath(windowsPath);
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile::setPermissions(path, replacementPermissions);
+    return QFile::remove(path);
+}
+
+} // namespace Platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+
+// Every path the importer handles stays in Windows form ("C:\...", "\Plates\...") because that is
+// what the target software and its configuration speak. These functions are the single place where
+// such a text meets the local file system. On Windows they are the identity; elsewhere the target
+// software runs under Wine, so drive letters resolve through the Wine prefix.
+namespace Platform {
+
+// Owner read, write and execute; group and others read and execute. Setting it before a file is
+// replaced or removed clears the read-only attribute that every file copied out of the resources
+// carries on Windows.
+constexpr QFileDevice::Permissions replacementPermissions
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::ExeOther;
+
+// Pure mapping of a Windows-form path onto a Unix file system whose Wine prefix is winePrefix:
+// "C:\A\B" becomes "<winePrefix>/dosdevices/c:/A/B", a path without a drive letter is taken from
+// the file-system root, and resource paths (":/...") are left alone.
+QString wineNativePath(const QString &windowsPath, const QString &winePrefix);
+
+// $WINEPREFIX, or ~/.wine when it is unset or empty.
+QString winePrefix();
+
+// The path to hand to QFile, QDir or QFileInfo for a Windows-form path.
+QString nativePath(const QString &windowsPath);
+
+// The roaming application-data location as Windows reports it for this application, with "/"
+// separators: "C:/Users/<user>/AppData/Roaming/<application>". Under Wine this is the Wine user's
+// folder in the same Windows form, so a lookup that searches it for "Roaming" works unchanged.
+QString roamingAppDataLocation();
+
+bool exists(const QString &windowsPath);
+bool setReplacementPermissions(const QString &windowsPath);
+
+// Removes a file, first granting the replacement permissions so that a read-only file installed by
+// an earlier run goes too. Returns true when no file is left at the path.
+bool removeFileForReplacement(const QString &windowsPath);
+
+} // namespace Platform
