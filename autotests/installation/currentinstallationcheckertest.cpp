@@ -1,4 +1,5 @@
 #include "installation/currentinstallationchecker.h"
+
 #include "temporarywineprefix.h"
 
 #include <QDir>
@@ -6,7 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-static const QString defaultFolder = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+static const QString defaultFolder
+    = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
 
 class CurrentInstallationCheckerTest : public QObject
 {
@@ -43,15 +45,18 @@ void CurrentInstallationCheckerTest::windowsPahtify_data()
     QTest::newRow("drive URL") << QStringLiteral("file:///C:/Program Files (x86)/QNT Veridalis")
                                << QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis");
     QTest::newRow("Windows path unchanged") << defaultFolder << defaultFolder;
-    QTest::newRow("Unix folder URL") << QStringLiteral("file:///home/u/x") << QStringLiteral("home\\u\\x");
-    QTest::newRow("upper-case scheme kept") << QStringLiteral("FILE:///C:/x") << QStringLiteral("FILE:\\\\\\C:\\x");
-    QTest::newRow("URL with a host") << QStringLiteral("file://server/share")
-                                     << QStringLiteral("file:\\\\server\\share");
-    QTest::newRow("percent-encoding kept") << QStringLiteral("file:///C:/My%20Plates")
-                                           << QStringLiteral("C:\\My%20Plates");
-    QTest::newRow("scheme in the middle removed too") << QStringLiteral("C:/a/file:///b")
-                                                      << QStringLiteral("C:\\a\\b");
-    QTest::newRow("trailing slash kept") << QStringLiteral("file:///C:/x/") << QStringLiteral("C:\\x\\");
+    QTest::newRow("Unix folder URL")
+        << QStringLiteral("file:///home/u/x") << QStringLiteral("home\\u\\x");
+    QTest::newRow("upper-case scheme kept")
+        << QStringLiteral("FILE:///C:/x") << QStringLiteral("FILE:\\\\\\C:\\x");
+    QTest::newRow("URL with a host")
+        << QStringLiteral("file://server/share") << QStringLiteral("file:\\\\server\\share");
+    QTest::newRow("percent-encoding kept")
+        << QStringLiteral("file:///C:/My%20Plates") << QStringLiteral("C:\\My%20Plates");
+    QTest::newRow("scheme in the middle removed too")
+        << QStringLiteral("C:/a/file:///b") << QStringLiteral("C:\\a\\b");
+    QTest::newRow("trailing slash kept")
+        << QStringLiteral("file:///C:/x/") << QStringLiteral("C:\\x\\");
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -66,7 +71,8 @@ void CurrentInstallationCheckerTest::windowsPahtify()
     QCOMPARE(checker.windowsPahtify(path), expected);
     QCOMPARE(logged.count(), 1);
     QCOMPARE(logged.at(0).at(0).toString(),
-             QStringLiteral("Windows pathify original: ") + path + QStringLiteral("\n pathified: ") + expected);
+             QStringLiteral("Windows pathify original: ") + path + QStringLiteral("\n pathified: ")
+                 + expected);
 
     // Converting again changes nothing.
     QCOMPARE(checker.windowsPahtify(expected), expected);
@@ -118,18 +124,21 @@ void CurrentInstallationCheckerTest::checkNewPath()
 
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
-    const QString folder = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+    const QString folder
+        = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
     QVERIFY(QDir().mkpath(prefix.native(folder)));
     if (plates == QLatin1String("dir"))
         QVERIFY(QDir().mkpath(prefix.native(folder + QStringLiteral("\\Plates"))));
     if (plates == QLatin1String("file"))
-        QVERIFY(QFile(prefix.native(folder + QStringLiteral("\\Plates"))).open(QIODevice::WriteOnly));
+        QVERIFY(
+            QFile(prefix.native(folder + QStringLiteral("\\Plates"))).open(QIODevice::WriteOnly));
 
     CurrentInstallationChecker checker;
     QSignalSpy logged(&checker, &CurrentInstallationChecker::logText);
     QSignalSpy changed(&checker, &CurrentInstallationChecker::currentInstallationPathChanged);
-    const QString argument = asUrl ? QStringLiteral("file:///C:/Program Files (x86)/QNT Veridalis/Tessaron/VEXA2")
-                                   : folder;
+    const QString argument = asUrl
+        ? QStringLiteral("file:///C:/Program Files (x86)/QNT Veridalis/Tessaron/VEXA2")
+        : folder;
     QCOMPARE(checker.checkNewPath(argument), expected);
     QCOMPARE(logged.count(), 1);
     QCOMPARE(changed.count(), 0);

@@ -1,4 +1,5 @@
 #include "logging/thelogger.h"
+
 #include "unprivileged.h"
 
 #include <QDateTime>
@@ -59,21 +60,22 @@ void TheLoggerTest::fileIsNamedAfterTheStartMinute()
     const QDateTime after = QDateTime::currentDateTime();
 
     const QString pattern = QStringLiteral("dd-MMM-yyyy-hh_mm");
-    const QStringList candidates = {
-        QLocale::system().toString(before, pattern) + QStringLiteral("_updateLog.log"),
-        QLocale::system().toString(after, pattern) + QStringLiteral("_updateLog.log")};
+    const QStringList candidates
+        = { QLocale::system().toString(before, pattern) + QStringLiteral("_updateLog.log"),
+            QLocale::system().toString(after, pattern) + QStringLiteral("_updateLog.log") };
 
     const QFileInfo info(logger.logFilePath());
     QVERIFY2(candidates.contains(info.fileName()), qPrintable(info.fileName()));
     QCOMPARE(info.absolutePath(), QFileInfo(m_workDir->path()).absoluteFilePath());
     QVERIFY(info.exists());
-    QCOMPARE(QDir(m_workDir->path()).entryList(QDir::Files), QStringList{info.fileName()});
+    QCOMPARE(QDir(m_workDir->path()).entryList(QDir::Files), QStringList { info.fileName() });
 }
 
 void TheLoggerTest::startEntryHasTwoLines()
 {
     TheLogger logger;
-    const QStringList lines = QString::fromLatin1(readAll(logger.logFilePath())).split(QLatin1Char('\n'));
+    const QStringList lines
+        = QString::fromLatin1(readAll(logger.logFilePath())).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(1), QStringLiteral("Log file init..."));
     QCOMPARE(lines.at(2), QString());
@@ -92,13 +94,12 @@ void TheLoggerTest::entries_data()
                            << QByteArray("doNextFileCopy succeeded\n");
     QTest::newRow("empty message is an empty line") << QString() << QByteArray("\n");
     QTest::newRow("embedded line feed")
-            << QStringLiteral("Windows pathify original: file:///C:/x\n pathified: C:\\x")
-            << QByteArray("Windows pathify original: file:///C:/x\n pathified: C:\\x\n");
+        << QStringLiteral("Windows pathify original: file:///C:/x\n pathified: C:\\x")
+        << QByteArray("Windows pathify original: file:///C:/x\n pathified: C:\\x\n");
     QTest::newRow("Latin-1 kept") << QStringLiteral("Tessaron\u00ae J\u00fcrgen")
                                   << QByteArray("Tessaron\xae J\xfcrgen\n");
     QTest::newRow("one ? per character outside Latin-1")
-            << QStringLiteral("\u201cOK\u201d \u20ac \U0001F600.")
-            << QByteArray("?OK? ? ?.\n");
+        << QStringLiteral("\u201cOK\u201d \u20ac \U0001F600.") << QByteArray("?OK? ? ?.\n");
 }
 
 void TheLoggerTest::entries()
@@ -125,7 +126,8 @@ void TheLoggerTest::twoWritersInOneMinuteShareTheFile()
         second.logIt(QStringLiteral("second run"));
         const QString content = QString::fromLatin1(readAll(first.logFilePath()));
         QCOMPARE(content.count(QStringLiteral("Log file init...\n")), 2);
-        QVERIFY(content.indexOf(QStringLiteral("first run")) < content.lastIndexOf(QStringLiteral("Log file init")));
+        QVERIFY(content.indexOf(QStringLiteral("first run"))
+                < content.lastIndexOf(QStringLiteral("Log file init")));
         QVERIFY(content.endsWith(QStringLiteral("Log file init...\nsecond run\n")));
         return;
     }
@@ -147,7 +149,8 @@ void TheLoggerTest::unwritableFolderIsSilent()
         QVERIFY(!QFileInfo::exists(logger.logFilePath()));
 
         // Entries resume as soon as the file can be opened, without a start entry.
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         logger.logIt(QStringLiteral("resumed"));
         QCOMPARE(readAll(logger.logFilePath()), QByteArray("resumed\n"));
     }

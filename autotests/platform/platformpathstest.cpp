@@ -1,4 +1,5 @@
 #include "platform/platformpaths.h"
+
 #include "temporarywineprefix.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,9 @@ void PlatformPathsTest::wineNativePath_data()
 
     const QString prefix = QStringLiteral("/home/u/.wine");
     QTest::newRow("installation folder")
-            << QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2") << prefix
-            << QStringLiteral("/home/u/.wine/dosdevices/c:/Program Files (x86)/QNT Veridalis/Tessaron/VEXA2");
+        << QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2") << prefix
+        << QStringLiteral(
+               "/home/u/.wine/dosdevices/c:/Program Files (x86)/QNT Veridalis/Tessaron/VEXA2");
     QTest::newRow("lower-case drive") << QStringLiteral("c:\\A\\B") << prefix
                                       << QStringLiteral("/home/u/.wine/dosdevices/c:/A/B");
     QTest::newRow("other drive") << QStringLiteral("D:\\Data") << prefix
@@ -37,27 +39,32 @@ void PlatformPathsTest::wineNativePath_data()
                                 << QStringLiteral("/home/u/.wine/dosdevices/z:/");
     QTest::newRow("bare drive") << QStringLiteral("C:") << prefix
                                 << QStringLiteral("/home/u/.wine/dosdevices/c:");
-    QTest::newRow("drive-relative") << QStringLiteral("C:Temp") << prefix
-                                    << QStringLiteral("/home/u/.wine/dosdevices/c:/Temp");
+    QTest::newRow("drive-relative")
+        << QStringLiteral("C:Temp") << prefix << QStringLiteral("/home/u/.wine/dosdevices/c:/Temp");
     QTest::newRow("trailing backslash") << QStringLiteral("C:\\A\\Help\\") << prefix
                                         << QStringLiteral("/home/u/.wine/dosdevices/c:/A/Help/");
     QTest::newRow("mixed separators")
-            << QStringLiteral("C:/users/u/AppData/Roaming\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini") << prefix
-            << QStringLiteral("/home/u/.wine/dosdevices/c:/users/u/AppData/Roaming/Veridalis/Tessaron/VEXA2/VEXA2.ini");
-    QTest::newRow("non-ASCII name") << QStringLiteral("C:\\Benutzer\\Jürgen\\Ünterlagen") << prefix
-                                    << QStringLiteral("/home/u/.wine/dosdevices/c:/Benutzer/Jürgen/Ünterlagen");
-    QTest::newRow("prefix with trailing slash") << QStringLiteral("C:\\A") << QStringLiteral("/p/")
-                                                << QStringLiteral("/p/dosdevices/c:/A");
-    QTest::newRow("drive-less folder from a chooser URL") << QStringLiteral("home\\u\\x") << prefix
-                                                          << QStringLiteral("/home/u/x");
-    QTest::newRow("rooted without drive") << QStringLiteral("\\Plates") << prefix
-                                          << QStringLiteral("/Plates");
-    QTest::newRow("spaces without drive") << QStringLiteral("home\\u\\My Plates\\") << prefix
-                                          << QStringLiteral("/home/u/My Plates/");
+        << QStringLiteral("C:/users/u/AppData/Roaming\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini")
+        << prefix
+        << QStringLiteral("/home/u/.wine/dosdevices/c:/users/u/AppData/Roaming/Veridalis/Tessaron/"
+                          "VEXA2/VEXA2.ini");
+    QTest::newRow("non-ASCII name")
+        << QStringLiteral("C:\\Benutzer\\Jürgen\\Ünterlagen") << prefix
+        << QStringLiteral("/home/u/.wine/dosdevices/c:/Benutzer/Jürgen/Ünterlagen");
+    QTest::newRow("prefix with trailing slash")
+        << QStringLiteral("C:\\A") << QStringLiteral("/p/") << QStringLiteral("/p/dosdevices/c:/A");
+    QTest::newRow("drive-less folder from a chooser URL")
+        << QStringLiteral("home\\u\\x") << prefix << QStringLiteral("/home/u/x");
+    QTest::newRow("rooted without drive")
+        << QStringLiteral("\\Plates") << prefix << QStringLiteral("/Plates");
+    QTest::newRow("spaces without drive")
+        << QStringLiteral("home\\u\\My Plates\\") << prefix << QStringLiteral("/home/u/My Plates/");
     QTest::newRow("empty") << QString() << prefix << QString();
-    QTest::newRow("resource path") << QStringLiteral(":/assets/UserManuals/R27K-04 User Guide.pdf")
-                                   << prefix << QStringLiteral(":/assets/UserManuals/R27K-04 User Guide.pdf");
-    QTest::newRow("digit is no drive") << QStringLiteral("1:\\x") << prefix << QStringLiteral("/1:/x");
+    QTest::newRow("resource path")
+        << QStringLiteral(":/assets/UserManuals/R27K-04 User Guide.pdf") << prefix
+        << QStringLiteral(":/assets/UserManuals/R27K-04 User Guide.pdf");
+    QTest::newRow("digit is no drive")
+        << QStringLiteral("1:\\x") << prefix << QStringLiteral("/1:/x");
 }
 
 void PlatformPathsTest::wineNativePath()
@@ -73,7 +80,8 @@ void PlatformPathsTest::winePrefixFollowsEnvironment()
     const QByteArray saved = qgetenv("WINEPREFIX");
     qputenv("WINEPREFIX", "/opt/prefix");
     QCOMPARE(Platform::winePrefix(), QStringLiteral("/opt/prefix"));
-    QCOMPARE(Platform::nativePath(QStringLiteral("C:\\x")), QStringLiteral("/opt/prefix/dosdevices/c:/x"));
+    QCOMPARE(Platform::nativePath(QStringLiteral("C:\\x")),
+             QStringLiteral("/opt/prefix/dosdevices/c:/x"));
     qputenv("WINEPREFIX", "");
     QCOMPARE(Platform::winePrefix(), QDir::homePath() + QStringLiteral("/.wine"));
     qunsetenv("WINEPREFIX");
@@ -88,15 +96,19 @@ void PlatformPathsTest::roamingLocationIsTheWineUsers()
     qputenv("USER", "alice");
     const QString location = Platform::roamingAppDataLocation();
     QCOMPARE(location,
-             QStringLiteral("C:/users/alice/AppData/Roaming/") + QCoreApplication::applicationName());
+             QStringLiteral("C:/users/alice/AppData/Roaming/")
+                 + QCoreApplication::applicationName());
     qputenv("USER", saved);
 
     // Wine keeps that folder in the prefix's drive_c.
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
-    QVERIFY(prefix.native(QStringLiteral("C:\\users")).startsWith(prefix.path() + QStringLiteral("/dosdevices/c:/")));
-    QVERIFY(QFileInfo(prefix.native(QStringLiteral("C:\\users"))).canonicalFilePath().startsWith(
-            QFileInfo(prefix.path()).canonicalFilePath() + QStringLiteral("/drive_c/")));
+    QVERIFY(prefix.native(QStringLiteral("C:\\users"))
+                .startsWith(prefix.path() + QStringLiteral("/dosdevices/c:/")));
+    QVERIFY(QFileInfo(prefix.native(QStringLiteral("C:\\users")))
+                .canonicalFilePath()
+                .startsWith(QFileInfo(prefix.path()).canonicalFilePath()
+                            + QStringLiteral("/drive_c/")));
 }
 
 void PlatformPathsTest::replacementPermissionsMakeReadOnlyFilesRemovable()
@@ -109,7 +121,8 @@ void PlatformPathsTest::replacementPermissionsMakeReadOnlyFilesRemovable()
     QVERIFY(!(QFileInfo(prefix.native(file)).permissions() & QFile::WriteOwner));
 
     QVERIFY(Platform::setReplacementPermissions(file));
-    QCOMPARE(QFileInfo(prefix.native(file)).permissions() & 0x7077, Platform::replacementPermissions);
+    QCOMPARE(QFileInfo(prefix.native(file)).permissions() & 0x7077,
+             Platform::replacementPermissions);
 
     QVERIFY(QFile::setPermissions(prefix.native(file), QFile::ReadOwner));
     QVERIFY(Platform::removeFileForReplacement(file));

@@ -8,8 +8,8 @@
 #include <QFileInfo>
 
 TemporaryWinePrefix::TemporaryWinePrefix()
-    : m_previousPrefix(qgetenv("WINEPREFIX"))
-    , m_hadPreviousPrefix(qEnvironmentVariableIsSet("WINEPREFIX"))
+    : m_previousPrefix(qgetenv("WINEPREFIX")),
+      m_hadPreviousPrefix(qEnvironmentVariableIsSet("WINEPREFIX"))
 {
     QDir root(m_dir.path());
     root.mkpath(QStringLiteral("drive_c"));
@@ -22,7 +22,8 @@ TemporaryWinePrefix::TemporaryWinePrefix()
 TemporaryWinePrefix::~TemporaryWinePrefix()
 {
     // Tests leave read-only files and folders behind; make them removable again.
-    QDirIterator it(m_dir.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+    QDirIterator it(m_dir.path(),
+                    QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         QFile::setPermissions(it.next(), Platform::replacementPermissions);
@@ -56,7 +57,7 @@ bool TemporaryWinePrefix::makeInstallation() const
 {
     QDir dir;
     return dir.mkpath(native(installationFolder() + QStringLiteral("\\Plates")))
-            && dir.mkpath(native(installationFolder() + QStringLiteral("\\Help")));
+        && dir.mkpath(native(installationFolder() + QStringLiteral("\\Help")));
 }
 
 QString TemporaryWinePrefix::configFile()
@@ -71,7 +72,8 @@ bool TemporaryWinePrefix::writeConfigFile(const QByteArray &content) const
     const QString path = native(configFile());
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
 }
 
 QByteArray TemporaryWinePrefix::readConfigFile() const

@@ -32,9 +32,10 @@ bool rerunUnprivileged(const char *testFunction, bool *passed, QString *output)
     QTemporaryDir dir(QStringLiteral("/tmp/unprivileged-test-XXXXXX"));
     const QString copy = dir.path() + QStringLiteral("/test");
     if (!dir.isValid() || !QFile::copy(QCoreApplication::applicationFilePath(), copy)
-        || !QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                          | QFile::ExeOther)) {
+        || !QFile::setPermissions(dir.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::ExeOther)) {
         *output = QStringLiteral("could not prepare a copy of the test executable in /tmp");
         return true;
     }
@@ -48,11 +49,12 @@ bool rerunUnprivileged(const char *testFunction, bool *passed, QString *output)
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                            QStringLiteral("--clear-groups"), copy, QString::fromLatin1(testFunction)});
+    process.start(setpriv,
+                  { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                    QStringLiteral("--clear-groups"), copy, QString::fromLatin1(testFunction) });
     process.waitForFinished(120000);
     *output = QStringLiteral("unprivileged run of %1:\n").arg(QString::fromLatin1(testFunction))
-            + QString::fromLocal8Bit(process.readAll());
+        + QString::fromLocal8Bit(process.readAll());
     *passed = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return true;
 }

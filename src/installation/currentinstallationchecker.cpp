@@ -5,11 +5,10 @@
 #include <QFileInfo>
 
 static const QString defaultInstallationPath
-        = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+    = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
 
 CurrentInstallationChecker::CurrentInstallationChecker(QObject *parent)
-    : QObject(parent)
-    , m_currentInstallationPath(defaultInstallationPath)
+    : QObject(parent), m_currentInstallationPath(defaultInstallationPath)
 {
 }
 

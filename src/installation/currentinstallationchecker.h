@@ -9,7 +9,7 @@ class CurrentInstallationChecker : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString currentInstallationPath READ currentInstallationPath WRITE
-                       setCurrentInstallationPath NOTIFY currentInstallationPathChanged)
+                   setCurrentInstallationPath NOTIFY currentInstallationPathChanged)
 
 public:
     explicit CurrentInstallationChecker(QObject *parent = nullptr);

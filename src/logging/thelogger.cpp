@@ -23,15 +23,15 @@ static QByteArray toLatin1Lossy(const QString &text)
     return bytes;
 }
 
-TheLogger::TheLogger(QObject *parent)
-    : QObject(parent)
+TheLogger::TheLogger(QObject *parent) : QObject(parent)
 {
-    const QString stamp
-            = QLocale::system().toString(QDateTime::currentDateTime(), QStringLiteral("dd-MMM-yyyy-hh_mm"));
+    const QString stamp = QLocale::system().toString(QDateTime::currentDateTime(),
+                                                     QStringLiteral("dd-MMM-yyyy-hh_mm"));
     m_logFilePath = QDir::toNativeSeparators(QDir::currentPath()) + QDir::separator() + stamp
-            + QStringLiteral("_updateLog.log");
+        + QStringLiteral("_updateLog.log");
 
-    logIt(QDateTime::currentDateTime().toString(Qt::TextDate) + QStringLiteral("\nLog file init..."));
+    logIt(QDateTime::currentDateTime().toString(Qt::TextDate)
+          + QStringLiteral("\nLog file init..."));
 }
 
 void TheLogger::logIt(QString message)

@@ -16,7 +16,7 @@ namespace Platform {
 static bool hasDriveLetter(const QString &path)
 {
     return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).unicode() < 128
-            && path.at(0).isLetter();
+        && path.at(0).isLetter();
 }
 
 QString wineNativePath(const QString &windowsPath, const QString &winePrefix)
@@ -78,7 +78,8 @@ QString roamingAppDataLocation()
 #ifdef Q_OS_WIN
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 #else
-    QString location = QStringLiteral("C:/users/") + loginName() + QStringLiteral("/AppData/Roaming");
+    QString location
+        = QStringLiteral("C:/users/") + loginName() + QStringLiteral("/AppData/Roaming");
     const QString organization = QCoreApplication::organizationName();
     const QString application = QCoreApplication::applicationName();
     if (!organization.isEmpty())

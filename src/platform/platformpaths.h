@@ -12,10 +12,9 @@ namespace Platform {
 // Owner read, write and execute; group and others read and execute. Setting it before a file is
 // replaced or removed clears the read-only attribute that every file copied out of the resources
 // carries on Windows.
-constexpr QFileDevice::Permissions replacementPermissions
-        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-        | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions replacementPermissions = QFileDevice::ReadOwner
+    | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
 
 // Pure mapping of a Windows-form path onto a Unix file system whose Wine prefix is winePrefix:
 // "C:\A\B" becomes "<winePrefix>/dosdevices/c:/A/B", a path without a drive letter is taken from

@@ -1,0 +1,97 @@
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QTest>
+
+class AssetsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void payloadIsStoredUncompressed_data();
+    void payloadIsStoredUncompressed();
+    void copyGivesAnIdenticalReadOnlyFile();
+    void logoIsFullSize();
+    void unknownGuideCannotBeCopied();
+};
+
+void AssetsTest::payloadIsStoredUncompressed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("magic");
+
+    const QStringList packages = { QStringLiteral("H27K-01"), QStringLiteral("R27K-04"),
+                                   QStringLiteral("D27W-01"), QStringLiteral("R27N-01") };
+    for (const QString &code : packages) {
+        const QString path = QStringLiteral(":/assets/PlateDefinitions/") + code
+            + QStringLiteral("-0201.PlateDefinition");
+        QTest::newRow(qPrintable(path)) << path << QByteArray("PK\x03\x04");
+    }
+    const QStringList guides
+        = { QStringLiteral("H27K-01"), QStringLiteral("H27P-03"), QStringLiteral("R27K-04"),
+            QStringLiteral("H27B-03"), QStringLiteral("H27J-02"), QStringLiteral("R27G-02"),
+            QStringLiteral("D27W-01"), QStringLiteral("D27S-03"), QStringLiteral("R27N-01") };
+    for (const QString &code : guides) {
+        const QString path
+            = QStringLiteral(":/assets/UserManuals/") + code + QStringLiteral(" User Guide.pdf");
+        QTest::newRow(qPrintable(path)) << path << QByteArray("%PDF-1.4");
+    }
+    QTest::newRow("logo") << QStringLiteral(":/assets/images/KORVALOGO.png")
+                          << QByteArray("\x89PNG\r\n\x1a\n");
+}
+
+void AssetsTest::payloadIsStoredUncompressed()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, magic);
+
+    QResource resource(path);
+    QVERIFY2(resource.isValid(), qPrintable(path));
+    QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith(magic));
+}
+
+void AssetsTest::copyGivesAnIdenticalReadOnlyFile()
+{
+    const QString source = QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition");
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("R27K-04-0201.PlateDefinition"));
+    QVERIFY(QFile::copy(source, target));
+
+    QFile a(source), b(target);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+    QVERIFY(!(b.permissions() & QFile::WriteOwner));
+}
+
+void AssetsTest::logoIsFullSize()
+{
+    const QImage logo(QStringLiteral(":/assets/images/KORVALOGO.png"));
+    QCOMPARE(logo.size(), QSize(472, 226));
+    QVERIFY(logo.hasAlphaChannel());
+}
+
+void AssetsTest::unknownGuideCannotBeCopied()
+{
+    const QString missing = QStringLiteral(":/assets/UserManuals/R27K_04 User Guide.pdf");
+    QVERIFY(!QFile::exists(missing));
+    QTemporaryDir dir;
+    QVERIFY(!QFile::copy(missing, dir.filePath(QStringLiteral("x.pdf"))));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.pdf"))));
+
+    // Nothing but the listed payload is embedded.
+    int files = 0;
+    for (QDirIterator it(QStringLiteral(":/assets"), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++files;
+    QCOMPARE(files, 14);
+}
+
+QTEST_GUILESS_MAIN(AssetsTest)
+#include "assetstest.moc"
