@@ -7,6 +7,7 @@ Writes, relative to the repository root:
   src/assets/UserManuals/<code> User Guide.pdf               user guides (PDF 1.4)
   src/assets/images/KORVALOGO.png                            logo, 472 x 226 RGBA
   src/assets/icons/vexa-plate-importer-<n>.png               application icons
+  src/assets/icons/vexa-plate-importer.svg                   the same icon, scalable
   src/platform/windows/vexa-plate-importer.ico               Windows icon (16, 32, 48)
 
 Only the Python 3 standard library is used. The output is deterministic: fixed timestamps in the
@@ -349,6 +350,23 @@ def draw_icon(size):
         for cx in (5 * u, 8 * u, 11 * u):
             c.fill(lambda x, y, cx=cx, cy=cy: sd_circle(x, y, cx, cy, radius), ACCENT)
     return c
+
+
+def _hex(color):
+    return "#%02X%02X%02X" % color
+
+
+def icon_svg():
+    """draw_icon() as vector shapes on the same 16-unit grid, for sizes the PNGs do not cover."""
+    wells = "".join('  <circle cx="%d" cy="%d" r="1.2" fill="%s"/>\n' % (cx, cy, _hex(ACCENT))
+                    for cy in (6, 10) for cx in (5, 8, 11))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 16 16">\n'
+            '  <rect width="16" height="16" rx="3.2" fill="#4A4A4A"/>\n'
+            '  <rect x="0.6" y="0.6" width="14.8" height="14.8" rx="2.6" fill="#2E2E2E"/>\n'
+            '  <rect x="3" y="4" width="10" height="8" rx="1" fill="#D8DAD6"/>\n'
+            + wells +
+            '</svg>\n').encode("ascii")
 
 
 # --------------------------------------------------------------------------------------------
@@ -712,6 +730,7 @@ def payload():
         c = icons[size]
         files.append(("src/assets/icons/vexa-plate-importer-%d.png" % size,
                       encode_png_rgba(c.width, c.height, c.rgba_rows())))
+    files.append(("src/assets/icons/vexa-plate-importer.svg", icon_svg()))
     files.append(("src/platform/windows/vexa-plate-importer.ico",
                   encode_ico([icons[16], icons[32], icons[48]])))
     return files
