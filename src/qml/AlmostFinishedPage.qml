@@ -1,4 +1,31 @@
 import QtQuick 2.0
+import QtQuick.Controls 1.4
 
 Item {
+    Text {
+        text: qsTr("Installation Complete!")
+        color: "white"
+        font.pixelSize: 18
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: 20
+    }
+
+    Text {
+        text: "To enable newly imported plates, please OPEN Tessaron® software, SELECT “Tools” from the toolbar,  SELECT “Plate Types” in the drop down menu,  CHECK (or UNCHECK) desired plates, CLICK “OK” to complete update process."
+        color: "white"
+        wrapMode: Text.Wrap
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        anchors.right: parent.right
+    }
+
+    Button {
+        text: "Finish"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        onClicked: Qt.quit()
+    }
 }

@@ -1,4 +1,129 @@
 import QtQuick 2.0
+import QtQuick.Controls 1.4
+import Veridalis 1.0
 
 Item {
+    id: importProgressPage
+
+    property string currentFileText: ""
+
+    // The run can end inside Component.onCompleted below, that is while StackView is still pushing
+    // this page, and StackView refuses a push in the middle of another one. The completion page
+    // then follows as soon as this page's own push has finished.
+    function pushWhenShown(fileName) {
+        if (stackView.currentItem === importProgressPage)
+            stackView.push(fileName)
+        else
+            Qt.callLater(function() { stackView.push(fileName) })
+    }
+
+    Component.onCompleted: {
+        currentFileText = operationsManager.currentFile()
+        operationsManager.upgradeFiles()
+        operationsManager.beginNextFileCopy()
+    }
+
+    Connections {
+        id: someConnections
+        target: operationsManager
+        onCurrFileExists: overWriteWarning.visible = true
+        onInstallationFail: pushWhenShown("FinishWithFailures.qml")
+        onWorkComplete: pushWhenShown("AlmostFinishedPage.qml")
+        onNextFile: currentFileText = operationsManager.currentFile()
+        onCouldNotFindVexaConfig: pushWhenShown("AlmostFinishedPage.qml")
+    }
+
+    Text {
+        id: operationText
+        text: currentFileText !== "Finalizing installation..." ? "Copying: " + currentFileText : "Finalizing installation..."
+        color: "white"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: 20
+    }
+
+    ProgressBar {
+        id: progressBar
+        value: operationsManager.progress
+        anchors.left: operationText.left
+        anchors.top: operationText.bottom
+        anchors.topMargin: 10
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+    }
+
+    Text {
+        id: progressLabel
+        property int numBer: operationsManager.currentOperation + 1
+        text: numBer + " / " + operationsManager.totalOperations
+        color: "white"
+        anchors.bottom: progressBar.top
+        anchors.bottomMargin: 10
+        anchors.right: progressBar.right
+    }
+
+    Rectangle {
+        id: overWriteWarning
+        property string existingFileName: importProgressPage.currentFileText
+        visible: false
+        color: Qt.rgba(0, 0, 0, 0.5)
+        onVisibleChanged: {
+            if (visible) {
+                width = importProgressPage.width
+                height = importProgressPage.height
+            } else {
+                width = 0
+                height = 0
+            }
+        }
+
+        Rectangle {
+            id: dialogBox
+            color: "#3d3d3d"
+            anchors.centerIn: parent
+            width: parent.width / 1.5
+            height: parent.height / 1.5
+        }
+
+        Text {
+            id: errorText
+            text: overWriteWarning.existingFileName.indexOf(".PlateDefinition") !== -1
+                  ? "An existing file name already exists for " + overWriteWarning.existingFileName + ", overwriting may cause any custom loading protocols to be deleted. Would you like to continue or skip?"
+                  : "An existing file name already exists for " + overWriteWarning.existingFileName + ", overwrite?"
+            color: "white"
+            font.pixelSize: 12
+            width: dialogBox.width
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            anchors.top: dialogBox.top
+            anchors.topMargin: 20
+            anchors.horizontalCenter: dialogBox.horizontalCenter
+        }
+
+        Button {
+            id: acceptButton
+            text: qsTr("Continue")
+            width: dialogBox.width / 5
+            anchors.right: dialogBox.right
+            anchors.bottom: dialogBox.bottom
+            anchors.margins: 15
+            onClicked: {
+                overWriteWarning.visible = false
+                operationsManager.duplicateFileOperation(true)
+            }
+        }
+
+        Button {
+            id: revertButton
+            text: qsTr("Skip")
+            width: dialogBox.width / 5
+            anchors.right: acceptButton.left
+            anchors.bottom: dialogBox.bottom
+            anchors.margins: 15
+            onClicked: {
+                overWriteWarning.visible = false
+                operationsManager.duplicateFileOperation(false)
+            }
+        }
+    }
 }

@@ -1,0 +1,736 @@
+#include "fileoperations/fileoperationscontroller.h"
+#include "installation/currentinstallationchecker.h"
+#include "logging/thelogger.h"
+#include "temporarywineprefix.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+static const QString defaultFolder
+    = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+static const QString finalizing = QStringLiteral("Finalizing installation...");
+static const QString instructions = QStringLiteral(
+    "To enable newly imported plates, please OPEN Tessaron\u00AE software, SELECT "
+    "\u201CTools\u201D "
+    "from the toolbar,  SELECT \u201CPlate Types\u201D in the drop down menu,  CHECK (or UNCHECK) "
+    "desired plates, CLICK \u201COK\u201D to complete update process.");
+
+struct Plate
+{
+    QString name;
+    QString model;
+};
+
+// The catalogue as the selection page lists it.
+static const QList<Plate> catalogue = {
+    { QStringLiteral("R27K-04 - VEXA Narrow Trap Plate 4um"), QStringLiteral("R27K-04") },
+    { QStringLiteral("H27K-01 - VEXA Narrow Trap Plate 12um"), QStringLiteral("H27K-01") },
+    { QStringLiteral("D27W-01 - VEXA Mesh Trap Plate"), QStringLiteral("D27W-01") },
+};
+
+static QString packageName(const QString &model)
+{
+    return model + QStringLiteral("-0201.PlateDefinition");
+}
+
+static QString queuedName(const QString &model)
+{
+    return QStringLiteral("\\Plates\\") + packageName(model);
+}
+
+static QByteArray resourceContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The engine names the class of a compiled document's root after the document's file.
+static QString pageName(const QObject *page)
+{
+    if (!page)
+        return QString();
+    const QString className = QString::fromLatin1(page->metaObject()->className());
+    return className.left(className.indexOf(QLatin1String("_QMLTYPE_")));
+}
+
+static QQuickItem *findItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &matches)
+{
+    if (!root)
+        return nullptr;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (matches(child))
+            return child;
+        if (QQuickItem *found = findItem(child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+static QList<QQuickItem *> texts(QQuickItem *page)
+{
+    QList<QQuickItem *> result;
+    const QList<QQuickItem *> children = page->childItems();
+    for (QQuickItem *child : children) {
+        if (child->inherits("QQuickText"))
+            result.append(child);
+    }
+    return result;
+}
+
+static QString text(const QObject *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<no item>");
+}
+
+// The wizard's main scene, loaded from the compiled resources as the program loads it.
+class Wizard
+{
+public:
+    Wizard()
+    {
+        m_engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+        if (!m_engine.rootObjects().isEmpty())
+            window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
+        if (window) {
+            stackView = byId(window, "stackView");
+            currentInstallation
+                = qobject_cast<CurrentInstallationChecker *>(byId(window, "currentInstallation"));
+            operationsManager
+                = qobject_cast<FileOperationsController *>(byId(window, "operationsManager"));
+        }
+    }
+
+    bool isReady() const
+    {
+        return window && stackView && currentInstallation && operationsManager
+            && QTest::qWaitForWindowExposed(window);
+    }
+
+    // An object of a page (or of the main window) by its id.
+    static QObject *byId(QObject *document, const char *id)
+    {
+        QQmlContext *context = document ? qmlContext(document) : nullptr;
+        return context ? context->contextProperty(QString::fromLatin1(id)).value<QObject *>()
+                       : nullptr;
+    }
+
+    static QQuickItem *itemById(QObject *document, const char *id)
+    {
+        return qobject_cast<QQuickItem *>(byId(document, id));
+    }
+
+    QQuickItem *currentPage() const
+    {
+        return stackView->property("currentItem").value<QQuickItem *>();
+    }
+    int depth() const { return stackView->property("depth").toInt(); }
+
+    // A page that StackView has created, also while it is still being pushed.
+    QQuickItem *pageOnStack(const QString &name) const
+    {
+        return findItem(qobject_cast<QQuickItem *>(stackView),
+                        [&](QQuickItem *item) { return pageName(item) == name; });
+    }
+
+    // Waits for the page transition to end, so that the page's controls stand where they belong.
+    bool settle() const
+    {
+        return QTest::qWaitFor([this] { return !stackView->property("busy").toBool(); });
+    }
+
+    bool click(QQuickItem *item)
+    {
+        if (!item || !item->isVisible() || !item->isEnabled())
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
+    }
+
+    bool clickAndSettle(QQuickItem *item) { return click(item) && settle(); }
+
+    // Runs JavaScript in the main window's context.
+    QVariant evaluate(const QString &expression)
+    {
+        QQmlExpression qml(qmlContext(window), window, expression);
+        return qml.evaluate();
+    }
+
+    QQmlApplicationEngine &engine() { return m_engine; }
+
+    QQuickWindow *window = nullptr;
+    QObject *stackView = nullptr;
+    CurrentInstallationChecker *currentInstallation = nullptr;
+    FileOperationsController *operationsManager = nullptr;
+
+private:
+    QQmlApplicationEngine m_engine;
+};
+
+class PageFlowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void chosenFolderWaitsForContinueAndRevertRestoresTheDefault();
+    void nextWhileTheConfirmationIsShownKeepsTheCheckersFolder();
+    void catalogueQueuesTheTickedRows_data();
+    void catalogueQueuesTheTickedRows();
+    void backThenNextTicksEveryRowAgain();
+    void wholeImportIntoAnEmptyInstallation_data();
+    void wholeImportIntoAnEmptyInstallation();
+    void existingFirstPackageAsksFirst_data();
+    void existingFirstPackageAsksFirst();
+    void failedCopyEndsOnTheFailurePage_data();
+    void failedCopyEndsOnTheFailurePage();
+    void finishQuits_data();
+    void finishQuits();
+
+private:
+    bool startWizard();
+    bool goToSelection();
+    bool chooseFolder(const QString &nativeFolder);
+    QQuickItem *rowLabel(const QString &name) const;
+    QStringList installedPackages(const QString &folder = defaultFolder) const;
+    QString updateLog() const;
+    void verifyInstructionsPage();
+
+    QString m_previousWorkingFolder;
+    std::unique_ptr<TemporaryWinePrefix> m_prefix;
+    std::unique_ptr<QTemporaryDir> m_workingFolder;
+    std::unique_ptr<Wizard> m_wizard;
+};
+
+void PageFlowTest::initTestCase()
+{
+    qmlRegisterType<CurrentInstallationChecker>("Veridalis", 1, 0, "CurrentInstallation");
+    qmlRegisterType<FileOperationsController>("Veridalis", 1, 0, "FileOperations");
+    qmlRegisterType<TheLogger>("Veridalis", 1, 0, "Logger");
+    m_previousWorkingFolder = QDir::currentPath();
+}
+
+void PageFlowTest::init()
+{
+    m_prefix = std::make_unique<TemporaryWinePrefix>();
+    QVERIFY(m_prefix->isValid());
+    // The update log goes to the working folder.
+    m_workingFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_workingFolder->path()));
+}
+
+void PageFlowTest::cleanup()
+{
+    m_wizard.reset();
+    QDir::setCurrent(m_previousWorkingFolder);
+    m_workingFolder.reset();
+    m_prefix.reset();
+}
+
+bool PageFlowTest::startWizard()
+{
+    m_wizard = std::make_unique<Wizard>();
+    return m_wizard->isReady() && m_wizard->depth() == 1
+        && pageName(m_wizard->currentPage()) == QLatin1String("IntroPage");
+}
+
+bool PageFlowTest::goToSelection()
+{
+    QQuickItem *intro = m_wizard->currentPage();
+    return m_wizard->clickAndSettle(Wizard::itemById(intro, "nextButton"))
+        && pageName(m_wizard->currentPage()) == QLatin1String("ImportSelectionPage");
+}
+
+// "Change", then a folder picked in the chooser.
+bool PageFlowTest::chooseFolder(const QString &nativeFolder)
+{
+    QObject *fileDialog = Wizard::byId(m_wizard->currentPage(), "fileDialog");
+    QQuickItem *change = Wizard::itemById(m_wizard->currentPage(), "changeInstallationPathButton");
+    if (!fileDialog || !m_wizard->click(change) || !fileDialog->property("visible").toBool())
+        return false;
+    bool selected = false;
+    QMetaObject::invokeMethod(fileDialog, "addSelection", Q_RETURN_ARG(bool, selected),
+                              Q_ARG(QUrl, QUrl::fromLocalFile(nativeFolder)));
+    return selected && QMetaObject::invokeMethod(fileDialog, "accept")
+        && !fileDialog->property("visible").toBool();
+}
+
+QQuickItem *PageFlowTest::rowLabel(const QString &name) const
+{
+    QQuickItem *list = Wizard::itemById(m_wizard->currentPage(), "listview");
+    return findItem(list, [&](QQuickItem *item) {
+        return item->inherits("QQuickText") && item->property("text").toString() == name;
+    });
+}
+
+QStringList PageFlowTest::installedPackages(const QString &folder) const
+{
+    return QDir(m_prefix->native(folder + QStringLiteral("\\Plates")))
+        .entryList(QDir::Files, QDir::Name);
+}
+
+QString PageFlowTest::updateLog() const
+{
+    const QStringList logs = QDir(m_workingFolder->path())
+                                 .entryList({ QStringLiteral("*_updateLog.log") }, QDir::Files);
+    if (logs.size() != 1)
+        return QString();
+    QFile file(QDir(m_workingFolder->path()).filePath(logs.constFirst()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+void PageFlowTest::verifyInstructionsPage()
+{
+    QQuickItem *page = m_wizard->currentPage();
+    QCOMPARE(pageName(page), QStringLiteral("AlmostFinishedPage"));
+    // Completion pages go on top of the progress page, which stays beneath.
+    QCOMPARE(m_wizard->depth(), 4);
+    QVERIFY(m_wizard->pageOnStack(QStringLiteral("ImportProgressPage")));
+    const QList<QQuickItem *> pageTexts = texts(page);
+    QCOMPARE(pageTexts.size(), 2);
+    QCOMPARE(text(pageTexts.at(0)), QStringLiteral("Installation Complete!"));
+    QCOMPARE(pageTexts.at(0)->property("color").value<QColor>(), QColor(Qt::white));
+    QCOMPARE(text(pageTexts.at(1)), instructions);
+}
+
+void PageFlowTest::chosenFolderWaitsForContinueAndRevertRestoresTheDefault()
+{
+    const QString elsewhere = m_prefix->native(QStringLiteral("C:\\Plates Elsewhere"));
+    const QString other = m_prefix->native(QStringLiteral("C:\\Other Plates"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(other));
+    // What the checker makes of the folder's URL: "file:///" removed, "/" turned into "\".
+    const QString elsewhereShown = elsewhere.mid(1).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QVERIFY(startWizard());
+
+    QQuickItem *intro = m_wizard->currentPage();
+    QQuickItem *field = Wizard::itemById(intro, "installationPathTextField");
+    QQuickItem *overlay = Wizard::itemById(intro, "pathChangeWarning");
+    QVERIFY(field && overlay);
+    QCOMPARE(text(field), defaultFolder);
+    QVERIFY(!overlay->isVisible());
+
+    // Cancelling the chooser changes nothing.
+    QObject *fileDialog = Wizard::byId(intro, "fileDialog");
+    QVERIFY(m_wizard->click(Wizard::itemById(intro, "changeInstallationPathButton")));
+    QVERIFY(fileDialog->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(fileDialog, "reject"));
+    QCOMPARE(text(field), defaultFolder);
+    QVERIFY(!overlay->isVisible());
+
+    QVERIFY(chooseFolder(elsewhere));
+    QCOMPARE(text(field), elsewhereShown);
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->size(), intro->size());
+    QCOMPARE(m_wizard->currentInstallation->currentInstallationPath(), defaultFolder);
+
+    QVERIFY(m_wizard->click(Wizard::itemById(intro, "acceptButton")));
+    QCOMPARE(m_wizard->currentInstallation->currentInstallationPath(), elsewhereShown);
+    QCOMPARE(text(field), elsewhereShown);
+    QVERIFY(!overlay->isVisible());
+    QCOMPARE(overlay->size(), QSizeF(0, 0));
+
+    // "Revert" goes back to the default even after an earlier "Continue".
+    QVERIFY(chooseFolder(other));
+    QVERIFY(overlay->isVisible());
+    QVERIFY(m_wizard->click(Wizard::itemById(intro, "revertButton")));
+    QCOMPARE(text(field), defaultFolder);
+    QCOMPARE(m_wizard->currentInstallation->currentInstallationPath(), defaultFolder);
+    QVERIFY(!overlay->isVisible());
+
+    // Once the page has written the field, the field no longer follows the checker.
+    m_wizard->currentInstallation->setCurrentInstallationPath(QStringLiteral("D:\\Elsewhere"));
+    QCOMPARE(text(field), defaultFolder);
+
+    // Every conversion went to the update log through the main window.
+    QVERIFY2(updateLog().contains(QStringLiteral("Windows pathify original: ")
+                                  + QUrl::fromLocalFile(elsewhere).toString()
+                                  + QStringLiteral("\n pathified: ") + elsewhereShown
+                                  + QStringLiteral("\n")),
+             qPrintable(updateLog()));
+}
+
+void PageFlowTest::nextWhileTheConfirmationIsShownKeepsTheCheckersFolder()
+{
+    const QString chosen = QStringLiteral("C:\\Chosen");
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(QDir().mkpath(m_prefix->native(chosen + QStringLiteral("\\Plates"))));
+    QVERIFY(startWizard());
+    QQuickItem *intro = m_wizard->currentPage();
+    QQuickItem *field = Wizard::itemById(intro, "installationPathTextField");
+    QQuickItem *overlay = Wizard::itemById(intro, "pathChangeWarning");
+
+    QVERIFY(chooseFolder(m_prefix->native(chosen)));
+    const QString chosenShown = text(field);
+    QVERIFY(overlay->isVisible());
+
+    // The overlay dims the page but lets the click through.
+    QVERIFY(goToSelection());
+    QCOMPARE(m_wizard->currentInstallation->currentInstallationPath(), defaultFolder);
+
+    // The same introduction page comes back, still asking.
+    QVERIFY(m_wizard->clickAndSettle(Wizard::itemById(m_wizard->currentPage(), "backButton")));
+    QCOMPARE(m_wizard->currentPage(), intro);
+    QCOMPARE(text(field), chosenShown);
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->size(), intro->size());
+
+    // The import goes to the checker's folder, not to the one shown in the field.
+    QVERIFY(goToSelection());
+    QSignalSpy logged(m_wizard->operationsManager, &FileOperationsController::logText);
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    const QString workingPath
+        = QStringLiteral("FileOperationsController set working path: ") + defaultFolder;
+    QVERIFY(logged.contains(QVariantList { workingPath }));
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QCOMPARE(installedPackages().size(), 4);
+    QCOMPARE(installedPackages(chosen), QStringList());
+}
+
+void PageFlowTest::catalogueQueuesTheTickedRows_data()
+{
+    QTest::addColumn<QList<int>>("labelClicks");
+    QTest::addColumn<QList<int>>("queued");
+
+    QTest::newRow("all rows") << QList<int>() << QList<int> { 0, 1, 2 };
+    QTest::newRow("second row unticked by its label") << QList<int> { 1 } << QList<int> { 0, 2 };
+    QTest::newRow("label clicked twice") << QList<int> { 0, 0 } << QList<int> { 0, 1, 2 };
+    QTest::newRow("none") << QList<int> { 0, 1, 2 } << QList<int>();
+}
+
+void PageFlowTest::catalogueQueuesTheTickedRows()
+{
+    QFETCH(QList<int>, labelClicks);
+    QFETCH(QList<int>, queued);
+
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(startWizard());
+    QVERIFY(goToSelection());
+    QQuickItem *page = m_wizard->currentPage();
+    auto *model = qobject_cast<QAbstractListModel *>(Wizard::byId(page, "availablePlates"));
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), catalogue.size());
+    const int dataEnable = model->roleNames().key("dataEnable", -1);
+
+    for (int row : qAsConst(labelClicks))
+        QVERIFY(m_wizard->click(rowLabel(catalogue.at(row).name)));
+    for (int row = 0; row < catalogue.size(); ++row) {
+        QQuickItem *label = rowLabel(catalogue.at(row).name);
+        QVERIFY2(label, qPrintable(catalogue.at(row).name));
+        QObject *checkBox = Wizard::byId(label, "checkBox");
+        QCOMPARE(checkBox->property("checked").toBool(), queued.contains(row));
+        QCOMPARE(model->data(model->index(row), dataEnable).toBool(), queued.contains(row));
+    }
+
+    // Every call into the controller, in order, up to the start of the run.
+    QStringList calls;
+    connect(m_wizard->operationsManager, &FileOperationsController::logText, this,
+            [&](const QString &message) { calls.append(message); });
+    connect(m_wizard->operationsManager, &FileOperationsController::totalOperationsChanged, this,
+            [&](int total) { calls.append(QStringLiteral("totalOperations %1").arg(total)); });
+    QVERIFY(m_wizard->click(Wizard::itemById(page, "goButton")));
+
+    QStringList expectedCalls;
+    QStringList expectedPackages;
+    for (int row : qAsConst(queued)) {
+        const Plate &plate = catalogue.at(row);
+        expectedCalls << QStringLiteral("::addFile fn, qrcpath:\n") + queuedName(plate.model)
+                + QStringLiteral("\n:/assets/PlateDefinitions/") + packageName(plate.model)
+                      << QStringLiteral("::addEnableText ") + plate.name
+                + QStringLiteral("/Manifold KR/") + packageName(plate.model);
+        expectedPackages << packageName(plate.model);
+    }
+    expectedCalls << QStringLiteral("FileOperationsController set working path: ") + defaultFolder
+                  << QStringLiteral("totalOperations %1").arg(queued.size() + 1)
+                  << QStringLiteral("::upgradeFiles");
+    QCOMPARE(calls.mid(0, calls.indexOf(QStringLiteral("::upgradeFiles")) + 1), expectedCalls);
+
+    // With nothing queued the run ends while the progress page is still being pushed.
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QCOMPARE(m_wizard->depth(), 4);
+    expectedPackages << QStringLiteral("R27N-01-0201.PlateDefinition");
+    expectedPackages.sort();
+    QCOMPARE(installedPackages(), expectedPackages);
+}
+
+void PageFlowTest::backThenNextTicksEveryRowAgain()
+{
+    QVERIFY(startWizard());
+    QVERIFY(goToSelection());
+    QQuickItem *first = m_wizard->currentPage();
+    QVERIFY(m_wizard->click(rowLabel(catalogue.at(0).name)));
+    QVERIFY(m_wizard->click(rowLabel(catalogue.at(2).name)));
+    QVERIFY(
+        !Wizard::byId(rowLabel(catalogue.at(0).name), "checkBox")->property("checked").toBool());
+
+    QVERIFY(m_wizard->clickAndSettle(Wizard::itemById(first, "backButton")));
+    QCOMPARE(pageName(m_wizard->currentPage()), QStringLiteral("IntroPage"));
+    QCOMPARE(m_wizard->depth(), 1);
+    QVERIFY(goToSelection());
+
+    auto *model = qobject_cast<QAbstractListModel *>(
+        Wizard::byId(m_wizard->currentPage(), "availablePlates"));
+    const int dataEnable = model->roleNames().key("dataEnable", -1);
+    for (int row = 0; row < catalogue.size(); ++row) {
+        QObject *checkBox = Wizard::byId(rowLabel(catalogue.at(row).name), "checkBox");
+        QVERIFY2(checkBox && checkBox->property("checked").toBool(),
+                 qPrintable(catalogue.at(row).name));
+        QVERIFY(model->data(model->index(row), dataEnable).toBool());
+    }
+}
+
+void PageFlowTest::wholeImportIntoAnEmptyInstallation_data()
+{
+    QTest::addColumn<bool>("withConfigFile");
+
+    QTest::newRow("configuration file updated") << true;
+    QTest::newRow("configuration file missing") << false;
+}
+
+void PageFlowTest::wholeImportIntoAnEmptyInstallation()
+{
+    QFETCH(bool, withConfigFile);
+
+    QVERIFY(m_prefix->makeInstallation());
+    if (withConfigFile)
+        QVERIFY(m_prefix->writeConfigFile("[General]\r\nPlateNames=\r\nUnits=mm\r\n"));
+    QVERIFY(startWizard());
+    QVERIFY(goToSelection());
+
+    // What the progress page shows whenever the controller examines a file or starts the final
+    // operation. Everything that happens between two of these moments happens without a repaint.
+    QStringList shown;
+    QStringList messages;
+    auto *operations = m_wizard->operationsManager;
+    auto *checker = m_wizard->currentInstallation;
+    connect(operations, &FileOperationsController::logText, this, [&](const QString &message) {
+        messages.append(message);
+        if (!message.startsWith(QLatin1String("Does file Exist: "))
+            && message != QLatin1String("looking for config file"))
+            return;
+        QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+        shown.append(QStringLiteral("%1 | %2 | %3")
+                         .arg(text(Wizard::byId(page, "operationText")),
+                              text(Wizard::byId(page, "progressLabel")))
+                         .arg(Wizard::byId(page, "progressBar")->property("value").toDouble()));
+    });
+    connect(checker, &CurrentInstallationChecker::logText, this,
+            [&](const QString &message) { messages.append(message); });
+    QSignalSpy workComplete(operations, &FileOperationsController::workComplete);
+    QSignalSpy configNotFound(operations, &FileOperationsController::couldNotFindVexaConfig);
+
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+
+    QCOMPARE(shown,
+             QStringList(
+                 { QStringLiteral("Copying: \\Plates\\R27K-04-0201.PlateDefinition | 1 / 4 | 0"),
+                   QStringLiteral("Copying: \\Plates\\H27K-01-0201.PlateDefinition | 2 / 4 | 0.25"),
+                   QStringLiteral("Copying: \\Plates\\D27W-01-0201.PlateDefinition | 3 / 4 | 0.5"),
+                   QStringLiteral("Finalizing installation... | 4 / 4 | 0.75") }));
+    QCOMPARE(workComplete.count(), withConfigFile ? 1 : 0);
+    QCOMPARE(configNotFound.count(), withConfigFile ? 0 : 1);
+    verifyInstructionsPage();
+    QCOMPARE(installedPackages(),
+             QStringList({ QStringLiteral("D27W-01-0201.PlateDefinition"),
+                           QStringLiteral("H27K-01-0201.PlateDefinition"),
+                           QStringLiteral("R27K-04-0201.PlateDefinition"),
+                           QStringLiteral("R27N-01-0201.PlateDefinition") }));
+    QCOMPARE(
+        QFile(m_prefix->native(defaultFolder + QStringLiteral("\\Plates\\")
+                               + packageName(catalogue.at(1).model)))
+            .size(),
+        resourceContent(QStringLiteral(":/assets/PlateDefinitions/H27K-01-0201.PlateDefinition"))
+            .size());
+    if (withConfigFile) {
+        QVERIFY2(
+            m_prefix->readConfigFile().contains(
+                "PlateNames=D27W-01 - VEXA Mesh Trap Plate/Manifold "
+                "KR/D27W-01-0201.PlateDefinition,"
+                "H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition,"
+                "R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition,"
+                "R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition\r\n"),
+            m_prefix->readConfigFile().constData());
+    }
+
+    // Every message of both logic objects reached the update log, one line each, in order, after
+    // the writer's own start entry.
+    QVERIFY(!messages.isEmpty());
+    QVERIFY2(updateLog().endsWith(QStringLiteral("Log file init...\n")
+                                  + messages.join(QLatin1Char('\n')) + QLatin1Char('\n')),
+             qPrintable(updateLog()));
+}
+
+void PageFlowTest::existingFirstPackageAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("Continue replaces") << QStringLiteral("acceptButton") << true;
+    QTest::newRow("Skip keeps") << QStringLiteral("revertButton") << false;
+}
+
+void PageFlowTest::existingFirstPackageAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+
+    QVERIFY(m_prefix->makeInstallation());
+    const QString existing = m_prefix->native(defaultFolder + queuedName(catalogue.at(0).model));
+    {
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("an earlier release") > 0);
+    }
+    QVERIFY(startWizard());
+    QVERIFY(goToSelection());
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+
+    // The question comes while the page is still being opened.
+    QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QVERIFY(page);
+    QVERIFY(m_wizard->settle());
+    QCOMPARE(m_wizard->currentPage(), page);
+    QQuickItem *overlay = Wizard::itemById(page, "overWriteWarning");
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->size(), page->size());
+    QCOMPARE(text(Wizard::byId(page, "errorText")),
+             QStringLiteral(
+                 "An existing file name already exists for \\Plates\\R27K-04-0201.PlateDefinition, "
+                 "overwriting may cause any custom loading protocols to be deleted. Would "
+                 "you like to continue or skip?"));
+    QCOMPARE(text(Wizard::byId(page, "progressLabel")), QStringLiteral("1 / 4"));
+
+    // The run waits for the answer.
+    QTest::qWait(500);
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(m_wizard->operationsManager->currentOperation(), 0);
+
+    QVERIFY(m_wizard->click(Wizard::itemById(page, answer.toLatin1().constData())));
+    QVERIFY(!overlay->isVisible());
+    QCOMPARE(overlay->size(), QSizeF(0, 0));
+    // Answered either way, the line moves on at once.
+    QCOMPARE(text(Wizard::byId(page, "operationText")),
+             QStringLiteral("Copying: \\Plates\\H27K-01-0201.PlateDefinition"));
+    QCOMPARE(text(Wizard::byId(page, "progressLabel")), QStringLiteral("2 / 4"));
+
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == "an earlier release", !replaced);
+    if (replaced)
+        QCOMPARE(file.size(),
+                 resourceContent(
+                     QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition"))
+                     .size());
+}
+
+void PageFlowTest::failedCopyEndsOnTheFailurePage_data()
+{
+    QTest::addColumn<int>("failingRow");
+
+    // Without a "Plates" folder the first copy fails while the progress page is being pushed.
+    QTest::newRow("first package") << 0;
+    // A folder in the package's place can be neither removed nor replaced.
+    QTest::newRow("second package") << 1;
+}
+
+void PageFlowTest::failedCopyEndsOnTheFailurePage()
+{
+    QFETCH(int, failingRow);
+
+    const QByteArray config = "PlateNames=\r\n";
+    QVERIFY(m_prefix->writeConfigFile(config));
+    if (failingRow == 0) {
+        QVERIFY(QDir().mkpath(m_prefix->native(defaultFolder + QStringLiteral("\\Help"))));
+    } else {
+        QVERIFY(m_prefix->makeInstallation());
+        QVERIFY(QDir().mkpath(
+            m_prefix->native(defaultFolder + queuedName(catalogue.at(failingRow).model))));
+    }
+    QVERIFY(startWizard());
+    QVERIFY(goToSelection());
+    QSignalSpy failed(m_wizard->operationsManager, &FileOperationsController::installationFail);
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+
+    if (failingRow == 1) {
+        QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+        QQuickItem *overlay = Wizard::itemById(page, "overWriteWarning");
+        QTRY_VERIFY(overlay->isVisible());
+        QCOMPARE(text(Wizard::byId(page, "progressLabel")), QStringLiteral("2 / 4"));
+        QVERIFY(m_wizard->settle());
+        QVERIFY(m_wizard->click(Wizard::itemById(page, "acceptButton")));
+    }
+
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("FinishWithFailures"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(m_wizard->depth(), 4);
+    const QList<QQuickItem *> pageTexts = texts(m_wizard->currentPage());
+    QCOMPARE(pageTexts.size(), 2);
+    QCOMPARE(text(pageTexts.at(0)), QStringLiteral("Installation Failed..."));
+    QCOMPARE(pageTexts.at(0)->property("color").value<QColor>(), QColor(Qt::red));
+    QCOMPARE(text(pageTexts.at(1)),
+             QStringLiteral("Installation failed to install: ")
+                 + queuedName(catalogue.at(failingRow).model)
+                 + QStringLiteral(". Installation aborted, please try again as administrator."));
+    QCOMPARE(pageTexts.at(1)->property("color").value<QColor>(), QColor(Qt::white));
+
+    // Nothing more happens after the failure.
+    QTest::qWait(700);
+    QCOMPARE(pageName(m_wizard->currentPage()), QStringLiteral("FinishWithFailures"));
+    QCOMPARE(m_prefix->readConfigFile(), config);
+}
+
+void PageFlowTest::finishQuits_data()
+{
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("completion page with instructions") << QStringLiteral("AlmostFinishedPage");
+    QTest::newRow("failure page") << QStringLiteral("FinishWithFailures");
+    QTest::newRow("plain completion page") << QStringLiteral("FinishPage");
+}
+
+void PageFlowTest::finishQuits()
+{
+    QFETCH(QString, page);
+
+    QVERIFY(startWizard());
+    m_wizard->evaluate(QStringLiteral("stackView.push(\"%1.qml\")").arg(page));
+    QVERIFY(m_wizard->settle());
+    QCOMPARE(pageName(m_wizard->currentPage()), page);
+    QQuickItem *finish = findItem(m_wizard->currentPage(), [](QQuickItem *item) {
+        return item->property("text").toString() == QLatin1String("Finish");
+    });
+    QVERIFY(finish);
+
+    QSignalSpy quit(&m_wizard->engine(), &QQmlEngine::quit);
+    // The engine turns Qt.quit() into the application's quit, which ends the event loop with 0.
+    QTimer::singleShot(0, this, [&] { m_wizard->click(finish); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    QCOMPARE(QGuiApplication::exec(), 0);
+    QCOMPARE(quit.count(), 1);
+}
+
+QTEST_MAIN(PageFlowTest)
+#include "pageflowtest.moc"
