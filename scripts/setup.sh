@@ -12,9 +12,12 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
     qml-module-qtquick-controls2 qml-module-qtquick-dialogs qml-module-qt-labs-folderlistmodel
     qml-module-qt-labs-settings
+    dpkg-dev file
 )
 if [[ ${1:-} == --tests ]]; then
-    packages+=(qml-module-qttest xvfb xauth xdotool x11-utils util-linux wine imagemagick)
+    packages+=(qml-module-qttest xvfb xauth xdotool x11-utils util-linux wine imagemagick
+               python3 desktop-file-utils appstream libxml2-utils binutils-mingw-w64-x86-64
+               libgl1-mesa-dri)
 fi
 
 missing=()
