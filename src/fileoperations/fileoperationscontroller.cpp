@@ -1,12 +1,94 @@
 #include "fileoperationscontroller.h"
 
+#include "platenamesrewrite.h"
+#include "platform/platformpaths.h"
+#include "vexaconfigfile.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 
-// Placeholder: the queue, copy engine and configuration update come next.
+static const QString finalizingText = QStringLiteral("Finalizing installation...");
+
+// Files and registrations of plates that are no longer supported.
+static const QStringList withdrawnFiles = {
+    QStringLiteral("\\Help\\R27V-02 User Guide.pdf"),
+    QStringLiteral("\\Plates\\R27V-02-0201.PlateDefinition"),
+    QStringLiteral("\\Plates\\G27S-01-0201.PlateDefinition"),
+};
+
+static const QStringList withdrawnEnableTexts = {
+    QStringLiteral("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition"),
+    QStringLiteral("G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition"),
+};
+
+// R27N-01 takes the place of R27V-02; it is not in the catalogue, so every run installs and
+// registers it.
+static const QStringList replacementEnableTexts = {
+    QStringLiteral("R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition"),
+};
+
+// The first entry names no resource. It stays so that the misnamed guide of an old release is
+// removed from the Help folder.
+static const QStringList userGuideResources = {
+    QStringLiteral(":/assets/UserManuals/R27K_04 User Guide.pdf"),
+    QStringLiteral(":/assets/UserManuals/R27N-01 User Guide.pdf"),
+    QStringLiteral(":/assets/UserManuals/R27G-02 User Guide.pdf"),
+    QStringLiteral(":/assets/UserManuals/H27K-01 User Guide.pdf"),
+    QStringLiteral(":/assets/UserManuals/H27B-03 User Guide.pdf"),
+    QStringLiteral(":/assets/UserManuals/H27P-03 User Guide.pdf"),
+    QStringLiteral(":/assets/UserManuals/H27J-02 User Guide.pdf"),
+    QStringLiteral(":/assets/UserManuals/D27W-01 User Guide.pdf"),
+    QStringLiteral(":/assets/UserManuals/R27K-04 User Guide.pdf"),
+    QStringLiteral(":/assets/UserManuals/D27S-03 User Guide.pdf"),
+};
+
+static const QStringList replacementPlateResources = {
+    QStringLiteral(":/assets/PlateDefinitions/R27N-01-0201.PlateDefinition"),
+};
+
+// QSaveFile::commit() in Qt 5 puts the new file in place even when flushing its buffer failed (a
+// full disk, a file size limit), so the flush is checked here. Returning without a commit
+// discards the temporary file.
+static bool writeAll(QSaveFile &file, const QByteArray &content)
+{
+    return file.write(content) == content.size() && file.flush();
+}
+
+// Puts a resource at a Windows-form destination. An existing file is replaced in one step, so a
+// failure at any point leaves it as it was. The new file is read-only like its resource; the
+// replacement permissions given to the old file first are what let the replacement happen on
+// Windows.
+static bool installFromResource(const QString &qrcPath, const QString &destination)
+{
+    QFile source(qrcPath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    if (Platform::exists(destination) && !Platform::setReplacementPermissions(destination))
+        return false;
+
+    QSaveFile target(Platform::nativePath(destination));
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray content = source.readAll();
+    if (!writeAll(target, content) || !target.setPermissions(source.permissions()))
+        return false;
+    return target.commit();
+}
+
+// Replaces the configuration file in one step: a write that fails leaves the old file untouched.
+static bool writeConfigFile(const QString &path, const QString &content)
+{
+    QSaveFile file(Platform::nativePath(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return writeAll(file, VexaConfigFile::encode(content)) && file.commit();
+}
 
 FileOperationsController::FileOperationsController(QObject *parent)
-    : QObject(parent)
-    , m_uiTimer(new QTimer(this))
+    : QObject(parent), m_uiTimer(new QTimer(this))
 {
     m_uiTimer->setSingleShot(true);
     m_uiTimer->setInterval(300);
@@ -18,19 +100,213 @@ FileOperationsController::~FileOperationsController()
     m_uiTimer->stop();
 }
 
-QString FileOperationsController::currentFile() { return {}; }
-void FileOperationsController::addFile(QString, QString) { }
-void FileOperationsController::incrementCurrFile() { }
-void FileOperationsController::setWorkingPath(QString) { }
-void FileOperationsController::addEnableText(QString) { }
-void FileOperationsController::upgradeFiles() { }
-void FileOperationsController::setProgress(double) { }
-void FileOperationsController::setCurrentOperation(int) { }
-void FileOperationsController::setTotalOperations(int) { }
-void FileOperationsController::beginNextFileCopy() { }
-void FileOperationsController::doNextFileCopy() { }
-void FileOperationsController::duplicateFileOperation(bool) { }
-void FileOperationsController::doFinalOperation() { }
-void FileOperationsController::uiTimerTimeout() { }
-void FileOperationsController::overWriteWithoutAsking(QString, QString) { }
-void FileOperationsController::removeFile(QString) { }
+bool FileOperationsController::hasCurrentFile() const
+{
+    // In 64 bits, so that no value QML can set overflows the comparison.
+    return m_currentOperation >= 0 && m_currentOperation < m_fileNames.size()
+        && qint64(m_currentOperation) < qint64(m_totalOperations) - 1;
+}
+
+QString FileOperationsController::currentFile()
+{
+    return hasCurrentFile() ? m_fileNames.at(m_currentOperation) : finalizingText;
+}
+
+void FileOperationsController::addFile(QString fileName, QString qrcPath)
+{
+    emit logText(QStringLiteral("::addFile fn, qrcpath:\n") + fileName + QLatin1Char('\n')
+                 + qrcPath);
+    m_fileNames.append(fileName);
+    m_qrcPaths.insert(fileName, qrcPath);
+}
+
+void FileOperationsController::incrementCurrFile()
+{
+    setCurrentOperation(m_currentOperation + 1);
+    emit nextFile();
+    m_uiTimer->start();
+}
+
+void FileOperationsController::setWorkingPath(QString path)
+{
+    emit logText(QStringLiteral("FileOperationsController set working path: ") + path);
+    m_workingPath = path;
+}
+
+void FileOperationsController::addEnableText(QString text)
+{
+    emit logText(QStringLiteral("::addEnableText ") + text);
+    m_enableTexts.append(QLatin1Char(',') + text);
+}
+
+void FileOperationsController::upgradeFiles()
+{
+    emit logText(QStringLiteral("::upgradeFiles"));
+    for (const QString &resource : userGuideResources)
+        overWriteWithoutAsking(resource, m_workingPath + QStringLiteral("\\Help\\"));
+    for (const QString &resource : replacementPlateResources)
+        overWriteWithoutAsking(resource, m_workingPath + QStringLiteral("\\Plates\\"));
+}
+
+void FileOperationsController::setProgress(double newProgress)
+{
+    // Exact comparison on purpose: a NaN is published every time.
+    if (newProgress == m_progress)
+        return;
+    m_progress = newProgress;
+    emit progressChanged(m_progress);
+}
+
+void FileOperationsController::setCurrentOperation(int newOperation)
+{
+    if (newOperation == m_currentOperation)
+        return;
+    m_currentOperation = newOperation;
+    emit currentOperationChanged(m_currentOperation);
+    updateProgress();
+}
+
+void FileOperationsController::setTotalOperations(int newTotalOperations)
+{
+    if (newTotalOperations == m_totalOperations)
+        return;
+    m_totalOperations = newTotalOperations;
+    emit totalOperationsChanged(m_totalOperations);
+    updateProgress();
+}
+
+void FileOperationsController::updateProgress()
+{
+    setProgress(double(m_currentOperation) / double(m_totalOperations));
+}
+
+void FileOperationsController::beginNextFileCopy()
+{
+    if (hasCurrentFile())
+        checkCurrentFileExists();
+    else
+        doFinalOperation();
+}
+
+void FileOperationsController::checkCurrentFileExists()
+{
+    const bool exists = Platform::exists(m_workingPath + currentFile());
+    emit logText(QStringLiteral("Does file Exist: ")
+                 + (exists ? QStringLiteral("true") : QStringLiteral("false")));
+    if (exists)
+        emit currFileExists();
+    else
+        doNextFileCopy();
+}
+
+void FileOperationsController::doNextFileCopy()
+{
+    const QString fileName = currentFile();
+    const QString qrcPath = m_qrcPaths.value(fileName);
+    if (copyFromResource(m_workingPath, fileName, qrcPath)) {
+        emit logText(QStringLiteral("doNextFileCopy succeeded"));
+        incrementCurrFile();
+        return;
+    }
+    emit logText(QStringLiteral("FAIL: failed on file ") + m_workingPath + fileName
+                 + QStringLiteral(", from path ") + qrcPath);
+    emit installationFail();
+}
+
+void FileOperationsController::duplicateFileOperation(bool shouldOverwrite)
+{
+    if (shouldOverwrite) {
+        emit logText(QStringLiteral("shouldOverwrite: true"));
+        doNextFileCopy();
+    } else {
+        emit logText(QStringLiteral("shouldOverwrite: false"));
+        incrementCurrFile();
+    }
+}
+
+void FileOperationsController::doFinalOperation()
+{
+    // Read-only files from an earlier run must go too.
+    for (const QString &file : withdrawnFiles)
+        Platform::removeFileForReplacement(m_workingPath + file);
+
+    if (updateConfigFile())
+        emit workComplete();
+    else
+        emit couldNotFindVexaConfig();
+}
+
+void FileOperationsController::uiTimerTimeout()
+{
+    emit logText(QStringLiteral("CurrentOperation: ") + QString::number(m_currentOperation)
+                 + QStringLiteral(" total: ") + QString::number(m_totalOperations));
+    beginNextFileCopy();
+}
+
+void FileOperationsController::overWriteWithoutAsking(QString filePath, QString destination)
+{
+    QString name = filePath;
+    name.remove(QStringLiteral(":/assets/UserManuals/"));
+    name.remove(QStringLiteral(":/assets/PlateDefinitions/"));
+    const QString target = destination + name;
+
+    // A guide that is no longer shipped still takes the old release's file with it.
+    if (!QFileInfo::exists(filePath)) {
+        Platform::removeFileForReplacement(target);
+        return;
+    }
+    installFromResource(filePath, target);
+}
+
+void FileOperationsController::removeFile(QString filePath)
+{
+    const QString path = Platform::nativePath(filePath);
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+bool FileOperationsController::copyFromResource(const QString &workingPath, const QString &fileName,
+                                                const QString &qrcPath)
+{
+    qDebug() << workingPath << fileName << qrcPath;
+    return installFromResource(qrcPath, workingPath + fileName);
+}
+
+bool FileOperationsController::updateConfigFile()
+{
+    for (const QString &text : replacementEnableTexts)
+        m_enableTexts.append(QLatin1Char(',') + text);
+
+    emit logText(QStringLiteral("looking for config file"));
+    const QString path = VexaConfigFile::path(Platform::roamingAppDataLocation());
+    if (path.isEmpty())
+        return false;
+    emit logText(QStringLiteral("Vexa file: ") + path);
+
+    if (!Platform::exists(path)) {
+        emit logText(QStringLiteral("Couldn't find vexa2config file..."));
+        return false;
+    }
+    if (!Platform::setReplacementPermissions(path)) {
+        emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
+        return false;
+    }
+    QFile file(Platform::nativePath(path));
+    if (!file.open(QIODevice::ReadWrite)) {
+        emit logText(QStringLiteral("Unable to open vexa2config file"));
+        return false;
+    }
+    const QString content = VexaConfigFile::decode(file.readAll());
+    file.close();
+    emit logText(QStringLiteral("Current vexa2 fc: ") + content);
+
+    const PlateNamesRewrite rewrite
+        = rewritePlateNames(content, m_enableTexts, withdrawnEnableTexts);
+    if (!rewrite.found) {
+        emit logText(QStringLiteral("No PlateNames= line in vexa2config file, left it unchanged"));
+        return false;
+    }
+    emit logText(QStringLiteral("New replacement: ") + rewrite.newLine);
+    emit logText(QStringLiteral("Final file: ") + rewrite.content);
+    return writeConfigFile(path, rewrite.content);
+}

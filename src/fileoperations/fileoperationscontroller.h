@@ -15,9 +15,9 @@ class FileOperationsController : public QObject
     Q_OBJECT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
     Q_PROPERTY(int currentOperation READ currentOperation WRITE setCurrentOperation NOTIFY
-                       currentOperationChanged)
+                   currentOperationChanged)
     Q_PROPERTY(int totalOperations READ totalOperations WRITE setTotalOperations NOTIFY
-                       totalOperationsChanged)
+                   totalOperationsChanged)
 
 public:
     explicit FileOperationsController(QObject *parent = nullptr);
@@ -58,6 +58,7 @@ public slots:
     void removeFile(QString filePath);
 
 private:
+    bool hasCurrentFile() const;
     void updateProgress();
     void checkCurrentFileExists();
     bool copyFromResource(const QString &workingPath, const QString &fileName,

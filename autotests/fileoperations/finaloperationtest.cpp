@@ -1,0 +1,348 @@
+#include "controllerrecorder.h"
+#include "fileoperations/fileoperationscontroller.h"
+#include "filesizelimit.h"
+#include "importfixtures.h"
+#include "platform/platformpaths.h"
+#include "temporarywineprefix.h"
+#include "unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ImportFixtures;
+
+static const QStringList guides = {
+    QStringLiteral("D27S-03 User Guide.pdf"), QStringLiteral("D27W-01 User Guide.pdf"),
+    QStringLiteral("H27B-03 User Guide.pdf"), QStringLiteral("H27J-02 User Guide.pdf"),
+    QStringLiteral("H27K-01 User Guide.pdf"), QStringLiteral("H27P-03 User Guide.pdf"),
+    QStringLiteral("R27G-02 User Guide.pdf"), QStringLiteral("R27K-04 User Guide.pdf"),
+    QStringLiteral("R27N-01 User Guide.pdf"),
+};
+static const QString misnamedGuide = QStringLiteral("R27K_04 User Guide.pdf");
+static const QString replacementPackage = QStringLiteral("R27N-01-0201.PlateDefinition");
+static const QStringList withdrawnFiles = {
+    QStringLiteral("\\Help\\R27V-02 User Guide.pdf"),
+    QStringLiteral("\\Plates\\R27V-02-0201.PlateDefinition"),
+    QStringLiteral("\\Plates\\G27S-01-0201.PlateDefinition"),
+};
+
+static QString helpFolder(const TemporaryWinePrefix &prefix)
+{
+    return prefix.native(installation + QStringLiteral("\\Help"));
+}
+
+static QString platesFolder(const TemporaryWinePrefix &prefix)
+{
+    return prefix.native(installation + QStringLiteral("\\Plates"));
+}
+
+static QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Every guide, the misnamed one and the replacement package as an earlier release left them.
+static bool writeEarlierRelease(const TemporaryWinePrefix &prefix,
+                                QFileDevice::Permissions permissions)
+{
+    bool written = true;
+    for (const QString &guide : guides + QStringList { misnamedGuide })
+        written &= writeFile(helpFolder(prefix) + QLatin1Char('/') + guide, "earlier release",
+                             permissions);
+    return written
+        && writeFile(platesFolder(prefix) + QLatin1Char('/') + replacementPackage,
+                     "earlier release", permissions);
+}
+
+// The events of a final operation that got as far as writing the file and failed there.
+static QStringList failedWriteEvents(const QString &platesBefore, const QString &platesAfter)
+{
+    QStringList events = finalOperationEvents(platesBefore, platesAfter);
+    events.last() = QStringLiteral("couldNotFindVexaConfig");
+    return events;
+}
+
+class FinalOperationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void upgradeInstallsEveryGuide_data();
+    void upgradeInstallsEveryGuide();
+    void upgradeWithoutHelpFolderGoesOn();
+    void upgradeFailingWhileWritingKeepsEarlierFiles();
+    void finalOperationRegistersThePlates();
+    void configurationLeftAloneOnFailure_data();
+    void configurationLeftAloneOnFailure();
+    void configurationPermissionsCannotBeSet();
+    void configurationWriteInUnwritableFolderFails();
+    void configurationWriteFailingMidwayKeepsTheFile();
+};
+
+void FinalOperationTest::upgradeInstallsEveryGuide_data()
+{
+    QTest::addColumn<int>("earlierRelease"); // permissions of the earlier files; 0: none there
+
+    QTest::newRow("installation without guides") << 0;
+    QTest::newRow("read-only files of an earlier run") << int(readOnly);
+    QTest::newRow("writable files of an earlier release")
+        << int(readOnly | QFileDevice::WriteOwner);
+}
+
+void FinalOperationTest::upgradeInstallsEveryGuide()
+{
+    RUN_ROW_UNPRIVILEGED_IF_ROOT();
+
+    QFETCH(int, earlierRelease);
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    if (earlierRelease)
+        QVERIFY(writeEarlierRelease(prefix, QFileDevice::Permissions(earlierRelease)));
+
+    FileOperationsController controller;
+    controller.addFile(r27kName, r27kResource);
+    controller.setWorkingPath(installation);
+    controller.setTotalOperations(2);
+    ControllerRecorder recorder(&controller);
+
+    // Never asks, and leaves the queue and the progress alone.
+    controller.upgradeFiles();
+    QCOMPARE(recorder.events(), QStringList({ QStringLiteral("log: ::upgradeFiles") }));
+    QCOMPARE(controller.currentFile(), r27kName);
+
+    QCOMPARE(filesIn(helpFolder(prefix)), guides);
+    for (const QString &guide : guides) {
+        const QString path = helpFolder(prefix) + QLatin1Char('/') + guide;
+        QCOMPARE(contentOf(path), contentOf(QStringLiteral(":/assets/UserManuals/") + guide));
+        QCOMPARE(modeOf(path), readOnly);
+    }
+    QCOMPARE(filesIn(platesFolder(prefix)), QStringList({ replacementPackage }));
+    const QString package = platesFolder(prefix) + QLatin1Char('/') + replacementPackage;
+    QCOMPARE(contentOf(package),
+             contentOf(QStringLiteral(":/assets/PlateDefinitions/") + replacementPackage));
+    QCOMPARE(modeOf(package), readOnly);
+}
+
+void FinalOperationTest::upgradeWithoutHelpFolderGoesOn()
+{
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(QDir().mkpath(platesFolder(prefix)));
+    QVERIFY(prefix.writeConfigFile(configWithPlates(r27nText)));
+
+    FileOperationsController controller;
+    controller.setWorkingPath(installation);
+    controller.setTotalOperations(1);
+    ControllerRecorder recorder(&controller);
+
+    controller.upgradeFiles();
+    QCOMPARE(recorder.events(), QStringList({ QStringLiteral("log: ::upgradeFiles") }));
+    QVERIFY(!QFileInfo::exists(helpFolder(prefix)));
+    QCOMPARE(filesIn(platesFolder(prefix)), QStringList({ replacementPackage }));
+
+    recorder.clear();
+    controller.beginNextFileCopy();
+    QCOMPARE(recorder.events(), finalOperationEvents(r27nText, r27nText));
+}
+
+void FinalOperationTest::upgradeFailingWhileWritingKeepsEarlierFiles()
+{
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    QVERIFY(writeEarlierRelease(prefix, readOnly));
+
+    FileOperationsController controller;
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.isValid());
+        controller.upgradeFiles();
+    }
+
+    QCOMPARE(recorder.events(), QStringList({ QStringLiteral("log: ::upgradeFiles") }));
+    // The misnamed guide has nothing to write, so it goes; every other file stays as it was.
+    QCOMPARE(filesIn(helpFolder(prefix)), guides);
+    for (const QString &guide : guides)
+        QCOMPARE(contentOf(helpFolder(prefix) + QLatin1Char('/') + guide), "earlier release");
+    QCOMPARE(filesIn(platesFolder(prefix)), QStringList({ replacementPackage }));
+    QCOMPARE(contentOf(platesFolder(prefix) + QLatin1Char('/') + replacementPackage),
+             "earlier release");
+}
+
+void FinalOperationTest::finalOperationRegistersThePlates()
+{
+    RUN_UNPRIVILEGED_IF_ROOT();
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    const QString before = r27vText + QLatin1Char(',') + h27kText + QLatin1Char(',') + g27sText;
+    QVERIFY(prefix.writeConfigFile(configWithPlates(before)));
+    const QString config = prefix.native(TemporaryWinePrefix::configFile());
+    QVERIFY(QFile::setPermissions(config, readOnly));
+    for (const QString &file : withdrawnFiles + QStringList { r27kName })
+        QVERIFY(writeFile(prefix.native(installation + file), "installed earlier", readOnly));
+
+    FileOperationsController controller;
+    controller.addEnableText(r27kText);
+    controller.setWorkingPath(installation);
+    controller.setTotalOperations(2);
+    controller.setCurrentOperation(1);
+    ControllerRecorder recorder(&controller);
+
+    controller.doFinalOperation();
+
+    const QString after = h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText;
+    QCOMPARE(recorder.events(), finalOperationEvents(before, after));
+    QCOMPARE(prefix.readConfigFile(), configWithPlates(after));
+    QCOMPARE(modeOf(config), QFileDevice::Permissions(Platform::replacementPermissions));
+    QCOMPARE(filesIn(platesFolder(prefix)),
+             QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition") }));
+    QCOMPARE(filesIn(helpFolder(prefix)), QStringList());
+    QCOMPARE(controller.currentOperation(), 1);
+    QCOMPARE(controller.progress(), 0.5);
+}
+
+void FinalOperationTest::configurationLeftAloneOnFailure_data()
+{
+    QTest::addColumn<QString>("atConfigPath"); // "nothing", "file" or "folder"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("messages"); // after "Vexa file: "
+
+    QTest::newRow("no configuration file")
+        << QStringLiteral("nothing") << QByteArray()
+        << QStringList({ QStringLiteral("log: Couldn't find vexa2config file...") });
+    QTest::newRow("no PlateNames line")
+        << QStringLiteral("file") << QByteArray("\xEF\xBB\xBF[General]\r\nLanguage=en\r\n")
+        << QStringList({ QStringLiteral("log: Current vexa2 fc: ")
+                             + QString::fromLatin1("\xEF\xBB\xBF[General]\nLanguage=en\n"),
+                         QStringLiteral(
+                             "log: No PlateNames= line in vexa2config file, left it unchanged") });
+    QTest::newRow("folder in place of the file")
+        << QStringLiteral("folder") << QByteArray()
+        << QStringList({ QStringLiteral("log: Unable to open vexa2config file") });
+}
+
+void FinalOperationTest::configurationLeftAloneOnFailure()
+{
+    QFETCH(QString, atConfigPath);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, messages);
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    const QString config = prefix.native(TemporaryWinePrefix::configFile());
+    if (atConfigPath == QLatin1String("file"))
+        QVERIFY(prefix.writeConfigFile(content));
+    if (atConfigPath == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(config));
+    const QString withdrawn = prefix.native(installation + withdrawnFiles.at(1));
+    QVERIFY(writeFile(withdrawn, "installed earlier", readOnly));
+
+    FileOperationsController controller;
+    controller.addEnableText(r27kText);
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+
+    controller.doFinalOperation();
+
+    QCOMPARE(recorder.events(),
+             QStringList({ QStringLiteral("log: looking for config file"),
+                           QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile() })
+                 + messages + QStringList({ QStringLiteral("couldNotFindVexaConfig") }));
+    QCOMPARE(QFileInfo::exists(config), atConfigPath != QLatin1String("nothing"));
+    QCOMPARE(QFileInfo(config).isDir(), atConfigPath == QLatin1String("folder"));
+    QCOMPARE(prefix.readConfigFile(), content);
+    QCOMPARE(filesIn(QFileInfo(config).path()),
+             atConfigPath == QLatin1String("file") ? QStringList({ QStringLiteral("VEXA2.ini") })
+                                                   : QStringList());
+    // Withdrawn plates are removed all the same.
+    QVERIFY(!QFileInfo::exists(withdrawn));
+}
+
+void FinalOperationTest::configurationPermissionsCannotBeSet()
+{
+    RUN_UNPRIVILEGED_IF_ROOT();
+    // A file of another user, whose permissions this process cannot change.
+    const QString othersFile = QStringLiteral("/etc/passwd");
+    QVERIFY(!Unprivileged::isRoot());
+    const QByteArray othersContent = contentOf(othersFile);
+    const QFileDevice::Permissions othersMode = modeOf(othersFile);
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    const QString config = prefix.native(TemporaryWinePrefix::configFile());
+    QVERIFY(QFile::link(othersFile, config));
+
+    FileOperationsController controller;
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+
+    controller.doFinalOperation();
+
+    QCOMPARE(recorder.events(),
+             QStringList({ QStringLiteral("log: looking for config file"),
+                           QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile(),
+                           QStringLiteral("log: Unable to set permissions on vexa2config file"),
+                           QStringLiteral("couldNotFindVexaConfig") }));
+    QCOMPARE(QFileInfo(config).symLinkTarget(), othersFile);
+    QCOMPARE(contentOf(othersFile), othersContent);
+    QCOMPARE(modeOf(othersFile), othersMode);
+}
+
+void FinalOperationTest::configurationWriteInUnwritableFolderFails()
+{
+    RUN_UNPRIVILEGED_IF_ROOT();
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeConfigFile(configWithPlates(h27kText)));
+    const QString folder = QFileInfo(prefix.native(TemporaryWinePrefix::configFile())).path();
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    FileOperationsController controller;
+    controller.addEnableText(r27kText);
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+
+    controller.doFinalOperation();
+
+    const QString after = h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText;
+    QCOMPARE(recorder.events(), failedWriteEvents(h27kText, after));
+    QCOMPARE(prefix.readConfigFile(), configWithPlates(h27kText));
+    QCOMPARE(filesIn(folder), QStringList({ QStringLiteral("VEXA2.ini") }));
+}
+
+void FinalOperationTest::configurationWriteFailingMidwayKeepsTheFile()
+{
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.writeConfigFile(configWithPlates(h27kText)));
+    const QString folder = QFileInfo(prefix.native(TemporaryWinePrefix::configFile())).path();
+
+    FileOperationsController controller;
+    controller.addEnableText(r27kText);
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(limit.isValid());
+        controller.doFinalOperation();
+    }
+
+    const QString after = h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText;
+    QCOMPARE(recorder.events(), failedWriteEvents(h27kText, after));
+    QCOMPARE(prefix.readConfigFile(), configWithPlates(h27kText));
+    QCOMPARE(filesIn(folder), QStringList({ QStringLiteral("VEXA2.ini") }));
+}
+
+QTEST_GUILESS_MAIN(FinalOperationTest)
+#include "finaloperationtest.moc"
