@@ -58,9 +58,9 @@ static bool writeAll(QSaveFile &file, const QByteArray &content)
 }
 
 // Puts a resource at a Windows-form destination. An existing file is replaced in one step, so a
-// failure at any point leaves it as it was. The new file is read-only like its resource; the
-// replacement permissions given to the old file first are what let the replacement happen on
-// Windows.
+// failure at any point leaves it as it was. QSaveFile does not replace a file it cannot write, and
+// Windows does not replace a read-only one: hence the replacement permissions on the old file. The
+// new file is read-only like its resource, as a plain copy would be.
 static bool installFromResource(const QString &qrcPath, const QString &destination)
 {
     QFile source(qrcPath);
