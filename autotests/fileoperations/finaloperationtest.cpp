@@ -61,7 +61,8 @@ static bool writeEarlierRelease(const TemporaryWinePrefix &prefix,
 static QStringList failedWriteEvents(const QString &platesBefore, const QString &platesAfter)
 {
     QStringList events = finalOperationEvents(platesBefore, platesAfter);
-    events.last() = QStringLiteral("couldNotFindVexaConfig");
+    events.last() = QStringLiteral("log: Unable to write vexa2config file, left it unchanged");
+    events.append(QStringLiteral("couldNotFindVexaConfig"));
     return events;
 }
 

@@ -308,5 +308,10 @@ bool FileOperationsController::updateConfigFile()
     }
     emit logText(QStringLiteral("New replacement: ") + rewrite.newLine);
     emit logText(QStringLiteral("Final file: ") + rewrite.content);
-    return writeConfigFile(path, rewrite.content);
+    if (!writeConfigFile(path, rewrite.content)) {
+        // The old file is still in place; say so, or the log would read like a success.
+        emit logText(QStringLiteral("Unable to write vexa2config file, left it unchanged"));
+        return false;
+    }
+    return true;
 }
