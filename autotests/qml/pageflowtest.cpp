@@ -466,6 +466,13 @@ void PageFlowTest::catalogueQueuesTheTickedRows()
     // With nothing queued the run ends while the progress page is still being pushed.
     QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
     QCOMPARE(m_wizard->depth(), 4);
+    // The progress page beneath last showed the final operation.
+    QQuickItem *progress = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    const int total = queued.size() + 1;
+    QCOMPARE(text(Wizard::byId(progress, "operationText")), finalizing);
+    QCOMPARE(text(Wizard::byId(progress, "progressLabel")), QStringLiteral("%1 / %1").arg(total));
+    QCOMPARE(Wizard::byId(progress, "progressBar")->property("value").toDouble(),
+             double(total - 1) / total);
     expectedPackages << QStringLiteral("R27N-01-0201.PlateDefinition");
     expectedPackages.sort();
     QCOMPARE(installedPackages(), expectedPackages);
@@ -549,17 +556,18 @@ void PageFlowTest::wholeImportIntoAnEmptyInstallation()
     QCOMPARE(workComplete.count(), withConfigFile ? 1 : 0);
     QCOMPARE(configNotFound.count(), withConfigFile ? 0 : 1);
     verifyInstructionsPage();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(installedPackages(),
              QStringList({ QStringLiteral("D27W-01-0201.PlateDefinition"),
                            QStringLiteral("H27K-01-0201.PlateDefinition"),
                            QStringLiteral("R27K-04-0201.PlateDefinition"),
                            QStringLiteral("R27N-01-0201.PlateDefinition") }));
-    QCOMPARE(
-        QFile(m_prefix->native(defaultFolder + QStringLiteral("\\Plates\\")
-                               + packageName(catalogue.at(1).model)))
-            .size(),
-        resourceContent(QStringLiteral(":/assets/PlateDefinitions/H27K-01-0201.PlateDefinition"))
-            .size());
+    QFile installed(m_prefix->native(defaultFolder + queuedName(catalogue.at(1).model)));
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    QVERIFY(installed.readAll()
+            == resourceContent(QStringLiteral(":/assets/PlateDefinitions/")
+                               + packageName(catalogue.at(1).model)));
     if (withConfigFile) {
         QVERIFY2(
             m_prefix->readConfigFile().contains(
@@ -635,12 +643,13 @@ void PageFlowTest::existingFirstPackageAsksFirst()
     QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
     QFile file(existing);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll() == "an earlier release", !replaced);
+    const QByteArray content = file.readAll();
     if (replaced)
-        QCOMPARE(file.size(),
-                 resourceContent(
-                     QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition"))
-                     .size());
+        QVERIFY(content
+                == resourceContent(QStringLiteral(":/assets/PlateDefinitions/")
+                                   + packageName(catalogue.at(0).model)));
+    else
+        QCOMPARE(content, QByteArray("an earlier release"));
 }
 
 void PageFlowTest::failedCopyEndsOnTheFailurePage_data()
