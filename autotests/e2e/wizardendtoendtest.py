@@ -1,0 +1,612 @@
+#!/usr/bin/env python3
+"""The built wizard as a person uses it: a real X server (Xvfb), a real Wine prefix made by
+wineboot, clicks sent with xdotool, and the results read back from the prefix's drive_c.
+
+Scenarios:
+  whole-import   Next, Import, Finish: installed files, rewritten VEXA2.ini, update log, exit 0.
+  close-*        the window closed as a window manager closes it, on several pages: exit 0.
+  broken-scene   the wizard built with a main scene that the QML engine refuses: -1, no window.
+
+Every wait is bounded, every process started here is ended here, and nothing outside a temporary
+folder is written (HOME, WINEPREFIX and the working folders all live in it). Screenshots of every
+step and the wizard's own output are kept in the artifacts folder.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import filecmp
+import os
+import pwd
+import re
+import select
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Tessaron VEXA2 Plate Importer"
+WIDTH, HEIGHT = 640, 375
+
+# Click points and probe pixels in window coordinates at the default size. The page area keeps
+# 15 px from the window's left, right and bottom edges; its top follows the header's font, so only
+# elements anchored to the page's bottom or centred in it are used.
+PAGE_LEFT, PAGE_RIGHT, PAGE_BOTTOM = 15, WIDTH - 15, HEIGHT - 15
+PAGE_TOP_ESTIMATE = 122  # logo top 40 + logo height 51 + date line + 15
+NAV_BUTTON_WIDTH = (PAGE_RIGHT - PAGE_LEFT) / 1.5 / 5
+# "Next" (introduction) and "Import" (selection): right and bottom margins 10.
+NEXT = IMPORT = (round(PAGE_RIGHT - 10 - NAV_BUTTON_WIDTH / 2), PAGE_BOTTOM - 10 - 10)
+# "Finish": right and bottom margins 20, width of its text; aim well inside its right part.
+FINISH = (PAGE_RIGHT - 20 - 25, PAGE_BOTTOM - 20 - 10)
+# The overwrite prompt's box: two thirds of the page, centred, so its bottom moves by only a third
+# of any error in the page top estimate. Probed left of its buttons, below its message.
+_BOX_BOTTOM = (PAGE_TOP_ESTIMATE + PAGE_BOTTOM) / 2 + (PAGE_BOTTOM - PAGE_TOP_ESTIMATE) / 3
+PROMPT_BOX = (WIDTH // 2 - 180, round(_BOX_BOTTOM - 50))
+LIST_PANEL = (WIDTH // 2, PAGE_BOTTOM - 10 - 25 - 10 - 20)  # selection page, below the rows
+PROGRESS_BAR = (WIDTH // 2, 178)  # progress page; background on the completion page
+
+BACKGROUND = (0x22, 0x22, 0x22)
+LIST_PANEL_COLOUR = (0x49, 0x49, 0x49)
+PROMPT_BOX_COLOUR = (0x3D, 0x3D, 0x3D)
+
+INSTALLATION = ("Program Files (x86)", "QNT Veridalis", "Tessaron", "VEXA2")
+CATALOGUE_PACKAGES = ["R27K-04-0201.PlateDefinition", "H27K-01-0201.PlateDefinition",
+                      "D27W-01-0201.PlateDefinition"]
+REPLACEMENT_PACKAGE = "R27N-01-0201.PlateDefinition"
+GUIDES = ["H27K-01", "H27P-03", "R27K-04", "H27B-03", "H27J-02", "R27G-02", "D27W-01", "D27S-03",
+          "R27N-01"]
+WITHDRAWN = [("Help", "R27V-02 User Guide.pdf"), ("Plates", "R27V-02-0201.PlateDefinition"),
+             ("Plates", "G27S-01-0201.PlateDefinition")]
+CUSTOM_PACKAGE = "Z27X-09-0201.PlateDefinition"  # a package of the user's own, to be left alone
+
+CONFIG_BEFORE = (
+    b"[General]\r\n"
+    b"Language=en\r\n"
+    b"PlateNames=G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition,"
+    b"Z27X-09 - Custom Plate/Manifold KR/Z27X-09-0201.PlateDefinition,"
+    b"R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition\r\n"
+    b"LastProtocol=C:\\Data\\Protocols\\run 12.prt\r\n"
+    b"\r\n"
+    b"[Window]\r\n"
+    b"Geometry=@ByteArray(\\x1\\xd9\\xd0\\xcb)\r\n")
+PLATE_NAMES_AFTER = (
+    b"PlateNames="
+    b"D27W-01 - VEXA Mesh Trap Plate/Manifold KR/D27W-01-0201.PlateDefinition,"
+    b"H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition,"
+    b"R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition,"
+    b"R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition,"
+    b"Z27X-09 - Custom Plate/Manifold KR/Z27X-09-0201.PlateDefinition")
+CONFIG_AFTER = CONFIG_BEFORE.replace(CONFIG_BEFORE.split(b"\r\n")[2], PLATE_NAMES_AFTER)
+
+LOG_NAME = re.compile(r"^\d{2}-\w{3}-\d{4}-\d{2}_\d{2}_updateLog\.log$")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(what, predicate, timeout, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %g s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+# --- X11 through ctypes: what a window manager does when the user closes a window ---------------
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("l", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def _xlib():
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                     ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                     ctypes.POINTER(ctypes.c_int)]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.POINTER(_XEvent)]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XFree.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return xlib
+
+
+def close_like_window_manager(display, window):
+    """Sends WM_PROTOCOLS/WM_DELETE_WINDOW, as a window manager does for a window that lists
+    WM_DELETE_WINDOW among its protocols (a window that does not is killed instead)."""
+    xlib = _xlib()
+    connection = xlib.XOpenDisplay(display.encode())
+    check(connection, "cannot open display %s" % display)
+    try:
+        protocols_atom = xlib.XInternAtom(connection, b"WM_PROTOCOLS", False)
+        delete_atom = xlib.XInternAtom(connection, b"WM_DELETE_WINDOW", False)
+        protocols = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_int(0)
+        listed = []
+        if xlib.XGetWMProtocols(connection, window, ctypes.byref(protocols), ctypes.byref(count)):
+            listed = [protocols[i] for i in range(count.value)]
+            xlib.XFree(protocols)
+        check(delete_atom in listed, "the window does not take part in WM_DELETE_WINDOW")
+
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = protocols_atom
+        event.xclient.format = 32
+        event.xclient.l[0] = delete_atom
+        event.xclient.l[1] = 0  # CurrentTime
+        check(xlib.XSendEvent(connection, window, False, 0, ctypes.byref(event)),
+              "XSendEvent failed")
+        xlib.XSync(connection, False)
+    finally:
+        xlib.XCloseDisplay(connection)
+
+
+# --- The test environment -------------------------------------------------------------------------
+
+class Environment:
+    def __init__(self, args):
+        self.args = args
+        self.root = tempfile.mkdtemp(prefix="vexa-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.prefix = os.path.join(self.root, "prefix")
+        os.makedirs(self.home)
+        runtime = os.path.join(self.root, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.user = pwd.getpwuid(os.getuid()).pw_name
+        self.xvfb = None
+        self.display = None
+        self.wizards = []
+
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "XDG_", "WINE", "DISPLAY", "WAYLAND", "XAUTHORITY"))}
+        env.update({
+            "HOME": self.home, "USER": self.user, "LOGNAME": self.user,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "LC_ALL": "C.UTF-8",
+            "WINEPREFIX": self.prefix, "WINEDEBUG": "-all",
+        })
+        self.env = env
+
+    # Xvfb picks a free display number itself and reports it through -displayfd.
+    def start_x_server(self):
+        read_end, write_end = os.pipe()
+        log = open(os.path.join(self.args.artifacts, "xvfb.log"), "wb")
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+            start_new_session=True, env=self.env)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            check(remaining > 0, "Xvfb reported no display number")
+            ready, _, _ = select.select([read_end], [], [], remaining)
+            if ready:
+                chunk = os.read(read_end, 16)
+                check(chunk, "Xvfb ended before reporting a display number")
+                number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+
+    def make_wine_prefix(self):
+        env = dict(self.env)
+        env.pop("DISPLAY", None)
+        # No Mono or Gecko: wineboot would offer to download them.
+        env["WINEDLLOVERRIDES"] = "mscoree=;mshtml="
+        log = os.path.join(self.args.artifacts, "wineboot.log")
+        with open(log, "wb") as out:
+            try:
+                subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=out, timeout=120, check=True)
+            except subprocess.TimeoutExpired:
+                raise Failure("wineboot -i took longer than 120 s (see %s)" % log)
+            except subprocess.CalledProcessError as error:
+                raise Failure("wineboot -i failed with %d (see %s)" % (error.returncode, log))
+        roaming = os.path.join(self.drive_c, "users", self.user, "AppData", "Roaming")
+        check(os.path.isdir(roaming), "wineboot made no roaming folder for %s" % self.user)
+        check(os.path.realpath(os.path.join(self.prefix, "dosdevices", "c:"))
+              == os.path.realpath(self.drive_c), "dosdevices/c: does not lead to drive_c")
+        check(os.path.isdir(os.path.join(self.drive_c, "Program Files (x86)")),
+              "the prefix has no Program Files (x86)")
+
+    def stop(self):
+        for wizard in self.wizards:
+            wizard.kill()
+        if os.path.isdir(self.prefix):
+            try:
+                subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+        if self.xvfb and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait(10)
+        if not self.args.keep:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    @property
+    def drive_c(self):
+        return os.path.join(self.prefix, "drive_c")
+
+    @property
+    def installation(self):
+        return os.path.join(self.drive_c, *INSTALLATION)
+
+    @property
+    def config_file(self):
+        return os.path.join(self.drive_c, "users", self.user, "AppData", "Roaming", "Veridalis",
+                            "Tessaron", "VEXA2", "VEXA2.ini")
+
+    def reset_target(self, config=CONFIG_BEFORE):
+        """An installation with empty Plates and Help folders and the configuration file."""
+        if os.path.exists(self.installation):
+            shutil.rmtree(self.installation)
+        for folder in ("Plates", "Help"):
+            os.makedirs(os.path.join(self.installation, folder))
+        os.makedirs(os.path.dirname(self.config_file), exist_ok=True)
+        with open(self.config_file, "wb") as out:
+            out.write(config)
+
+    def put(self, folder, name, content):
+        with open(os.path.join(self.installation, folder, name), "wb") as out:
+            out.write(content)
+
+    def working_folder(self, name):
+        folder = os.path.join(self.root, "work-" + name)
+        os.makedirs(folder)
+        return folder
+
+
+class Wizard:
+    """One start of an executable under the test's X server, in a working folder of its own."""
+
+    def __init__(self, environment, executable, name):
+        self.environment = environment
+        self.name = name
+        self.cwd = environment.working_folder(name)
+        self.output_path = os.path.join(environment.args.artifacts, name + ".out")
+        self.output = open(self.output_path, "wb")
+        env = dict(environment.env)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        self.process = subprocess.Popen([executable], cwd=self.cwd, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=self.output,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        environment.wizards.append(self)
+        self.window = None
+        self.shot = 0
+
+    def kill(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(10)
+        self.output.close()
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=self.environment.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+
+    def visible_windows(self):
+        """Mapped windows of this process, and mapped windows titled like the wizard."""
+        found = set()
+        for criterion in (["--pid", str(self.process.pid)], ["--name", "^%s$" % re.escape(TITLE)]):
+            result = self.xdotool("search", "--onlyvisible", *criterion)
+            found.update(int(line) for line in result.stdout.split())
+        return found
+
+    def ended_early(self):
+        if self.process.poll() is not None:
+            self.output.flush()
+            raise Failure("%s ended with %d before the test was done (see %s)"
+                          % (self.name, self.process.returncode, self.output_path))
+
+    def wait_for_window(self, timeout=30):
+        def found():
+            self.ended_early()
+            windows = self.visible_windows()
+            return windows and sorted(windows)
+        windows = wait_until("the wizard's window", found, timeout, interval=0.02)
+        check(len(windows) == 1, "more than one window: %s" % windows)
+        self.window = windows[0]
+        return self.window
+
+    def update_logs(self):
+        return sorted(name for name in os.listdir(self.cwd) if name.endswith("_updateLog.log"))
+
+    def log_text(self):
+        logs = self.update_logs()
+        check(len(logs) == 1, "expected one update log in %s, found %s" % (self.cwd, logs))
+        with open(os.path.join(self.cwd, logs[0]), "rb") as log:
+            return log.read().decode("latin-1")
+
+    def geometry(self):
+        result = self.xdotool("getwindowgeometry", "--shell", str(self.window))
+        values = dict(line.split("=", 1) for line in result.stdout.decode().split())
+        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def grab(self):
+        result = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "rgb:-"],
+                                env=self.environment.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=20)
+        if result.returncode != 0 or len(result.stdout) != WIDTH * HEIGHT * 3:
+            return None
+        return result.stdout
+
+    def save(self, frame, label):
+        self.shot += 1
+        path = os.path.join(self.environment.args.artifacts,
+                            "%s-%02d-%s.png" % (self.name, self.shot, label))
+        subprocess.run(["convert", "-size", "%dx%d" % (WIDTH, HEIGHT), "-depth", "8", "rgb:-",
+                        path], input=frame, env=self.environment.env, capture_output=True,
+                       timeout=20)
+        return path
+
+    def wait_for_screen(self, label, predicate, timeout=20):
+        """Waits until the window shows what predicate expects and has stopped changing (page
+        transitions slide), so that a click lands on the page that is meant."""
+        previous = None
+        last = None
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.ended_early()
+            frame = self.grab()
+            if frame is not None:
+                last = frame
+                if predicate(frame):
+                    if frame == previous:
+                        self.save(frame, label)
+                        return frame
+                    previous = frame
+                else:
+                    previous = None
+            time.sleep(0.15)
+        where = self.save(last, "timeout-" + label) if last else "no screenshot"
+        raise Failure("timed out waiting for the screen '%s' (last seen: %s)" % (label, where))
+
+    def click(self, point):
+        x, y = point
+        result = self.xdotool("mousemove", "--window", str(self.window), str(x), str(y),
+                              "click", "1")
+        check(result.returncode == 0, "xdotool click failed: %s" % result.stderr)
+        # Move away so that the button's hover look does not linger in later screenshots.
+        self.xdotool("mousemove", "--window", str(self.window), "2", "2")
+
+    def wait_for_exit(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not end within %g s" % (self.name, timeout))
+
+
+def pixel(frame, point):
+    x, y = point
+    offset = (y * WIDTH + x) * 3
+    return tuple(frame[offset:offset + 3])
+
+
+def shows_intro(frame):
+    return pixel(frame, NEXT) != BACKGROUND and pixel(frame, LIST_PANEL) == BACKGROUND
+
+
+def shows_selection(frame):
+    return pixel(frame, LIST_PANEL) == LIST_PANEL_COLOUR and pixel(frame, IMPORT) != BACKGROUND
+
+
+def shows_prompt(frame):
+    return pixel(frame, PROMPT_BOX) == PROMPT_BOX_COLOUR
+
+
+def shows_completion(frame):
+    return pixel(frame, PROGRESS_BAR) == BACKGROUND and pixel(frame, FINISH) != BACKGROUND \
+        and pixel(frame, LIST_PANEL) == BACKGROUND
+
+
+def read(path):
+    with open(path, "rb") as source:
+        return source.read()
+
+
+# --- Scenarios -------------------------------------------------------------------------------------
+
+def start_and_check_start_entry(environment, name):
+    wizard = Wizard(environment, environment.args.importer, name)
+    wizard.wait_for_window()
+    # The update log writer is created with the scene, before the window is shown.
+    logs = wizard.update_logs()
+    check(len(logs) == 1, "when the window showed, the working folder held %s" % logs)
+    check(LOG_NAME.match(logs[0]), "unexpected update log name %s" % logs[0])
+    lines = wizard.log_text().split("\n")
+    check(len(lines) >= 2 and lines[1] == "Log file init...",
+          "the update log does not begin with the start entry: %r" % lines[:2])
+    check(re.match(r"^\w{3} \w{3} {1,2}\d{1,2} \d{2}:\d{2}:\d{2} \d{4}$", lines[0]),
+          "the start entry's first line is no date and time: %r" % lines[0])
+    geometry = wizard.geometry()
+    check(geometry[2:] == (WIDTH, HEIGHT), "window size %dx%d" % geometry[2:])
+    wizard.wait_for_screen("intro", shows_intro)
+    return wizard
+
+
+def whole_import(environment):
+    environment.reset_target()
+    for folder, name in WITHDRAWN:
+        environment.put(folder, name, b"withdrawn " + name.encode())
+    environment.put("Plates", CUSTOM_PACKAGE, b"the user's own plate")
+    environment.put("Help", "R27K-04 User Guide.pdf", b"an older edition")
+
+    wizard = start_and_check_start_entry(environment, "whole-import")
+    wizard.click(NEXT)
+    wizard.wait_for_screen("selection", shows_selection)
+    wizard.click(IMPORT)
+    wait_until("the end of the run in the update log",
+               lambda: wizard.ended_early() or "\nFinal file: " in wizard.log_text(), 30)
+    wizard.wait_for_screen("completion", shows_completion)
+    wizard.click(FINISH)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after Finish" % code)
+
+    assets = environment.args.assets
+    plates = os.path.join(environment.installation, "Plates")
+    help_folder = os.path.join(environment.installation, "Help")
+    expected_plates = sorted(CATALOGUE_PACKAGES + [REPLACEMENT_PACKAGE, CUSTOM_PACKAGE])
+    check(sorted(os.listdir(plates)) == expected_plates, "Plates holds %s" % os.listdir(plates))
+    expected_guides = sorted(guide + " User Guide.pdf" for guide in GUIDES)
+    check(sorted(os.listdir(help_folder)) == expected_guides,
+          "Help holds %s" % os.listdir(help_folder))
+    installed = [(os.path.join(plates, name), os.path.join(assets, "PlateDefinitions", name))
+                 for name in CATALOGUE_PACKAGES + [REPLACEMENT_PACKAGE]]
+    installed += [(os.path.join(help_folder, name), os.path.join(assets, "UserManuals", name))
+                  for name in expected_guides]
+    for path, asset in installed:
+        check(filecmp.cmp(path, asset, shallow=False), "%s differs from %s" % (path, asset))
+        mode = stat.S_IMODE(os.stat(path).st_mode)
+        check(mode & 0o222 == 0, "%s is writable (mode %o)" % (path, mode))
+    check(read(os.path.join(plates, CUSTOM_PACKAGE)) == b"the user's own plate",
+          "the user's own package was changed")
+
+    config = read(environment.config_file)
+    check(config == CONFIG_AFTER, "VEXA2.ini after the import:\n%r\nexpected:\n%r"
+          % (config, CONFIG_AFTER))
+
+    log = wizard.log_text()
+    check(log.count("doNextFileCopy succeeded\n") == 3, "the log does not show three copies")
+    check("New replacement: " + PLATE_NAMES_AFTER.decode() + "\n" in log,
+          "the log does not show the new PlateNames line")
+    check("FAIL" not in log, "the log reports a failure")
+
+
+def close_on_selection(environment, wizard):
+    wizard.click(NEXT)
+    wizard.wait_for_screen("selection", shows_selection)
+
+
+def close_at_prompt(environment, wizard):
+    wizard.click(NEXT)
+    wizard.wait_for_screen("selection", shows_selection)
+    wizard.click(IMPORT)
+    wait_until("the overwrite question in the update log",
+               lambda: wizard.ended_early() or "Does file Exist: true" in wizard.log_text(), 30)
+    wizard.wait_for_screen("overwrite-prompt", shows_prompt)
+
+
+CLOSE_POINTS = [
+    ("close-intro", lambda environment, wizard: None),
+    ("close-selection", close_on_selection),
+    ("close-overwrite-prompt", close_at_prompt),
+]
+
+
+def close_window(environment, name, navigate):
+    environment.reset_target()
+    environment.put("Plates", CATALOGUE_PACKAGES[0], b"installed earlier")
+    wizard = start_and_check_start_entry(environment, name)
+    navigate(environment, wizard)
+    close_like_window_manager(environment.display, wizard.window)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after the window was closed" % code)
+    check(read(environment.config_file) == CONFIG_BEFORE, "VEXA2.ini was changed")
+    check(read(os.path.join(environment.installation, "Plates", CATALOGUE_PACKAGES[0]))
+          == b"installed earlier", "the package waiting for an answer was replaced")
+
+
+def broken_scene(environment):
+    wizard = Wizard(environment, environment.args.refused_scene_importer, "broken-scene")
+    seen = set()
+    deadline = time.monotonic() + 30
+    while wizard.process.poll() is None:
+        check(time.monotonic() < deadline, "the wizard with a broken scene did not end in 30 s")
+        seen |= wizard.visible_windows()
+        time.sleep(0.02)
+    code = wizard.process.returncode
+    check(code == 255, "exit code %d, expected -1 (255)" % code)
+    check(not seen, "windows were shown: %s" % seen)
+    check(wizard.update_logs() == [], "the scene's update log writer was created")
+    wizard.output.flush()
+    output = read(wizard.output_path).decode(errors="replace")
+    check("qrc:/qml/main.qml" in output, "no diagnostic names the main scene: %r" % output)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--importer", required=True)
+    parser.add_argument("--refused-scene-importer", required=True)
+    parser.add_argument("--assets", required=True, help="the source tree's src/assets")
+    parser.add_argument("--artifacts", required=True, help="screenshots and program output")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    args = parser.parse_args()
+
+    for tool in ("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print("%s is missing: scripts/setup.sh --tests installs it" % tool)
+            return 1
+    shutil.rmtree(args.artifacts, ignore_errors=True)
+    os.makedirs(args.artifacts)
+
+    scenarios = [("whole-import", whole_import)]
+    scenarios += [(name, lambda e, n=name, f=navigate: close_window(e, n, f))
+                  for name, navigate in CLOSE_POINTS]
+    scenarios += [("broken-scene", broken_scene)]
+
+    environment = Environment(args)
+    failed = []
+    started = time.monotonic()
+    try:
+        environment.start_x_server()
+        environment.make_wine_prefix()
+        print("X display %s, Wine prefix ready after %.1f s"
+              % (environment.display, time.monotonic() - started), flush=True)
+        for name, scenario in scenarios:
+            try:
+                scenario(environment)
+                print("PASS %s" % name, flush=True)
+            except Failure as failure:
+                failed.append(name)
+                print("FAIL %s: %s" % (name, failure), flush=True)
+            finally:
+                for wizard in environment.wizards:
+                    wizard.kill()
+    except Failure as failure:
+        failed.append("setup")
+        print("FAIL setup: %s" % failure, flush=True)
+    finally:
+        environment.stop()
+    print("%s after %.1f s; screenshots and program output in %s"
+          % ("failed: " + ", ".join(failed) if failed else "passed",
+             time.monotonic() - started, args.artifacts))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
