@@ -20,8 +20,7 @@
 static const QString plateNamesKey = QStringLiteral("PlateNames=");
 
 static const QStringList catalogueTexts = {
-    QStringLiteral(
-        "R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition"),
+    QStringLiteral("R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition"),
     QStringLiteral(
         "H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition"),
     QStringLiteral("D27W-01 - VEXA Mesh Trap Plate/Manifold KR/D27W-01-0201.PlateDefinition"),
@@ -91,9 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (flags & 0x10)
         withdrawn << extraWithdrawn;
 
-    const QString content
-        = VexaConfigFile::decode(QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-                                                         int(size)));
+    const QString content = VexaConfigFile::decode(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
     const PlateNamesRewrite result = rewritePlateNames(content, queued, withdrawn);
 
     const int keyAt = content.indexOf(plateNamesKey);
