@@ -302,9 +302,13 @@ class Wizard:
         self.output = open(self.output_path, "wb")
         env = dict(environment.env)
         env["QT_QPA_PLATFORM"] = "xcb"
-        self.process = subprocess.Popen([executable], cwd=self.cwd, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=self.output,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            self.process = subprocess.Popen([executable], cwd=self.cwd, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=self.output,
+                                            stderr=subprocess.STDOUT, start_new_session=True)
+        except OSError as error:
+            self.output.close()
+            raise Failure("cannot start %s: %s" % (executable, error))
         environment.wizards.append(self)
         self.window = None
         self.shot = 0
@@ -566,6 +570,9 @@ def main():
     parser.add_argument("--artifacts", required=True, help="screenshots and program output")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
+    # The wizards start in working folders of their own.
+    for name in ("importer", "refused_scene_importer", "assets", "artifacts"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
 
     for tool in ("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert"):
         if not shutil.which(tool):
