@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
+
+#include <climits>
 
 static const QString finalizingText = QStringLiteral("Finalizing installation...");
 
@@ -52,9 +55,25 @@ static const QStringList replacementPlateResources = {
 // QSaveFile::commit() in Qt 5 puts the new file in place even when flushing its buffer failed (a
 // full disk, a file size limit), so the flush is checked here. Returning without a commit
 // discards the temporary file.
-static bool writeAll(QSaveFile &file, const QByteArray &content)
+static bool writeAll(QFileDevice &file, const QByteArray &content)
 {
     return file.write(content) == content.size() && file.flush();
+}
+
+// A destination that did not exist has no earlier file to protect: the new one is written under a
+// temporary name and renamed into place, which fails rather than replace a file that appeared
+// meanwhile, and leaves nothing behind on a failure. Unlike QSaveFile it is not flushed to the disk
+// first; that wait was most of a fresh import's time.
+static bool installNewFile(const QByteArray &content, QFileDevice::Permissions permissions,
+                           const QString &nativePath)
+{
+    QTemporaryFile file(nativePath + QStringLiteral(".XXXXXX"));
+    if (!file.open() || !writeAll(file, content) || !file.setPermissions(permissions)
+        || !file.rename(nativePath))
+        return false;
+    // Qt 5 would remove the file under its new name too.
+    file.setAutoRemove(false);
+    return true;
 }
 
 // Puts a resource at a Windows-form destination. An existing file is replaced in one step, so a
@@ -66,13 +85,23 @@ static bool installFromResource(const QString &qrcPath, const QString &destinati
     QFile source(qrcPath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    if (Platform::exists(destination) && !Platform::setReplacementPermissions(destination))
+    const bool replacing = Platform::exists(destination);
+    if (replacing && !Platform::setReplacementPermissions(destination))
         return false;
+
+    // An uncompressed resource maps onto the executable's own data, so a package goes to the disk
+    // without being copied in memory first.
+    const qint64 size = source.size();
+    const uchar *mapped = size > 0 && size <= INT_MAX ? source.map(0, size) : nullptr;
+    const QByteArray content = mapped
+        ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size))
+        : source.readAll();
+    if (!replacing)
+        return installNewFile(content, source.permissions(), Platform::nativePath(destination));
 
     QSaveFile target(Platform::nativePath(destination));
     if (!target.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray content = source.readAll();
     if (!writeAll(target, content) || !target.setPermissions(source.permissions()))
         return false;
     return target.commit();
@@ -92,6 +121,8 @@ FileOperationsController::FileOperationsController(QObject *parent)
 {
     m_uiTimer->setSingleShot(true);
     m_uiTimer->setInterval(300);
+    // A coarse timer may fire up to 5 % late, which added more to an import than all its copying.
+    m_uiTimer->setTimerType(Qt::PreciseTimer);
     connect(m_uiTimer, &QTimer::timeout, this, &FileOperationsController::uiTimerTimeout);
 }
 
