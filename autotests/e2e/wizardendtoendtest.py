@@ -586,6 +586,8 @@ def main():
                   for name, navigate in CLOSE_POINTS]
     scenarios += [("broken-scene", broken_scene)]
 
+    # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
     environment = Environment(args)
     failed = []
     started = time.monotonic()
