@@ -1,0 +1,69 @@
+"""What the bench scripts share: building the bench programs, timing processes, and summaries."""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILD_DIR = Path(os.environ.get("BENCH_BUILD_DIR", ROOT / "build-bench"))
+
+
+def build():
+    """Configures and builds the bench programs (quietly unless something fails)."""
+    for command in (["cmake", "-S", str(ROOT / "bench"), "-B", str(BUILD_DIR)],
+                    ["cmake", "--build", str(BUILD_DIR), "--parallel", str(os.cpu_count() or 1)]):
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if result.returncode != 0:
+            sys.exit(f"{' '.join(command)} failed:\n{result.stdout}")
+
+
+def program(name):
+    return str(BUILD_DIR / name)
+
+
+def run_measured(command, **kwargs):
+    """Runs a process to its end; returns (wall seconds, peak resident size in KiB, exit status)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               **kwargs)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return elapsed, usage.ru_maxrss, process.returncode
+
+
+def time_command(command, **kwargs):
+    """Wall seconds of one run of a command that must succeed."""
+    elapsed, _, status = run_measured(command, **kwargs)
+    if status != 0:
+        sys.exit(f"{' '.join(command)} ended with {status}")
+    return elapsed
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def spread(values):
+    """Half the distance between the quartiles, relative to the median."""
+    if len(values) < 4:
+        return 0.0
+    q1, _, q3 = statistics.quantiles(values, n=4)
+    return (q3 - q1) / 2 / statistics.median(values)
+
+
+def scratch_dir(prefix):
+    """A scratch folder on the file system that the bench measures (TMPDIR, by default /tmp)."""
+    return Path(tempfile.mkdtemp(prefix=prefix))
+
+
+def remove(path):
+    shutil.rmtree(path, ignore_errors=True)
+
+
+def verdict(ratio, target):
+    return "meets" if ratio <= target else "MISSES"

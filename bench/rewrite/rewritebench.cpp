@@ -1,0 +1,90 @@
+// The final operation of a run on a given configuration file, as the wizard performs it: the
+// PlateNames line rewritten for three ticked plates, with the update log written as the main
+// window writes it. Prints the time of each repetition in milliseconds; every repetition starts
+// from the original file and a fresh update log.
+//
+// Runs in the current folder (the update log) and in a Wine prefix below $TMPDIR, so the caller
+// decides which file system is measured.
+
+#include "fileoperations/fileoperationscontroller.h"
+#include "logging/thelogger.h"
+#include "temporarywineprefix.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+static const QString installation
+    = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+
+static const QStringList tickedPlates = {
+    QStringLiteral("R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition"),
+    QStringLiteral(
+        "H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition"),
+    QStringLiteral("D27W-01 - VEXA Mesh Trap Plate/Manifold KR/D27W-01-0201.PlateDefinition"),
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const bool withLog = !arguments.contains(QStringLiteral("--without-log"));
+    if (arguments.size() < 3) {
+        std::fprintf(stderr, "usage: %s CONFIG_FILE REPETITIONS [--without-log]\n", argv[0]);
+        return 2;
+    }
+    QFile source(arguments.at(1));
+    if (!source.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 2;
+    }
+    const QByteArray config = source.readAll();
+    const int repetitions = arguments.at(2).toInt();
+
+    TemporaryWinePrefix prefix;
+    if (!prefix.isValid() || !prefix.makeInstallation()) {
+        std::fprintf(stderr, "cannot prepare a Wine prefix below $TMPDIR\n");
+        return 2;
+    }
+
+    QTextStream out(stdout);
+    out << "[";
+    for (int i = 0; i < repetitions; ++i) {
+        for (const QString &log : QDir().entryList({ QStringLiteral("*_updateLog.log") }))
+            QFile::remove(log);
+        if (!prefix.writeConfigFile(config)) {
+            std::fprintf(stderr, "cannot write the configuration file\n");
+            return 2;
+        }
+
+        TheLogger logger;
+        FileOperationsController controller;
+        if (withLog)
+            QObject::connect(&controller, &FileOperationsController::logText, &logger,
+                             &TheLogger::logIt);
+        bool rewritten = false;
+        QObject::connect(&controller, &FileOperationsController::workComplete,
+                         [&] { rewritten = true; });
+        for (const QString &text : tickedPlates)
+            controller.addEnableText(text);
+        controller.setWorkingPath(installation);
+        controller.setTotalOperations(int(tickedPlates.size()) + 1);
+        controller.setCurrentOperation(int(tickedPlates.size()));
+
+        QElapsedTimer clock;
+        clock.start();
+        controller.doFinalOperation();
+        const qint64 elapsed = clock.nsecsElapsed();
+        if (!rewritten) {
+            std::fprintf(stderr, "the configuration file was not rewritten\n");
+            return 1;
+        }
+        out << (i ? ", " : "") << elapsed / 1e6;
+    }
+    out << "]\n";
+    return 0;
+}
