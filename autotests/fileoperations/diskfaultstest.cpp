@@ -26,14 +26,6 @@ using namespace ImportFixtures;
 
 static const QString help = QStringLiteral("\\Help\\");
 static const QString plates = QStringLiteral("\\Plates\\");
-static const QStringList guides = {
-    QStringLiteral("D27S-03 User Guide.pdf"), QStringLiteral("D27W-01 User Guide.pdf"),
-    QStringLiteral("H27B-03 User Guide.pdf"), QStringLiteral("H27J-02 User Guide.pdf"),
-    QStringLiteral("H27K-01 User Guide.pdf"), QStringLiteral("H27P-03 User Guide.pdf"),
-    QStringLiteral("R27G-02 User Guide.pdf"), QStringLiteral("R27K-04 User Guide.pdf"),
-    QStringLiteral("R27N-01 User Guide.pdf"),
-};
-static const QString replacementPackage = QStringLiteral("R27N-01-0201.PlateDefinition");
 
 // The first words of each log message and the signals, in order. Whole messages would hold the
 // configuration file twice, which for a 50 MB file is more than the test needs to keep.

@@ -14,15 +14,7 @@
 
 using namespace ImportFixtures;
 
-static const QStringList guides = {
-    QStringLiteral("D27S-03 User Guide.pdf"), QStringLiteral("D27W-01 User Guide.pdf"),
-    QStringLiteral("H27B-03 User Guide.pdf"), QStringLiteral("H27J-02 User Guide.pdf"),
-    QStringLiteral("H27K-01 User Guide.pdf"), QStringLiteral("H27P-03 User Guide.pdf"),
-    QStringLiteral("R27G-02 User Guide.pdf"), QStringLiteral("R27K-04 User Guide.pdf"),
-    QStringLiteral("R27N-01 User Guide.pdf"),
-};
 static const QString misnamedGuide = QStringLiteral("R27K_04 User Guide.pdf");
-static const QString replacementPackage = QStringLiteral("R27N-01-0201.PlateDefinition");
 static const QStringList withdrawnFiles = {
     QStringLiteral("\\Help\\R27V-02 User Guide.pdf"),
     QStringLiteral("\\Plates\\R27V-02-0201.PlateDefinition"),

@@ -27,6 +27,15 @@ const QString r27vText
 const QString g27sText
     = QStringLiteral("G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition");
 
+const QStringList guides = {
+    QStringLiteral("D27S-03 User Guide.pdf"), QStringLiteral("D27W-01 User Guide.pdf"),
+    QStringLiteral("H27B-03 User Guide.pdf"), QStringLiteral("H27J-02 User Guide.pdf"),
+    QStringLiteral("H27K-01 User Guide.pdf"), QStringLiteral("H27P-03 User Guide.pdf"),
+    QStringLiteral("R27G-02 User Guide.pdf"), QStringLiteral("R27K-04 User Guide.pdf"),
+    QStringLiteral("R27N-01 User Guide.pdf"),
+};
+const QString replacementPackage = QStringLiteral("R27N-01-0201.PlateDefinition");
+
 const QFileDevice::Permissions readOnly
     = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 

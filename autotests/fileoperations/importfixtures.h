@@ -27,6 +27,11 @@ extern const QString r27nText;
 extern const QString r27vText;
 extern const QString g27sText;
 
+// The user guides that every upgrade installs in "Help", sorted by name, and the replacement
+// plate's package that it installs in "Plates".
+extern const QStringList guides;
+extern const QString replacementPackage;
+
 // What every file copied out of the resources carries.
 extern const QFileDevice::Permissions readOnly;
 
