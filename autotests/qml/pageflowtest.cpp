@@ -259,12 +259,21 @@ bool PageFlowTest::goToSelection()
         && pageName(m_wizard->currentPage()) == QLatin1String("ImportSelectionPage");
 }
 
+// The folder chooser, which the introduction page makes on the first "Change".
+static QObject *folderChooser(QObject *intro)
+{
+    QObject *loader = Wizard::byId(intro, "fileDialogLoader");
+    return loader ? loader->property("item").value<QObject *>() : nullptr;
+}
+
 // "Change", then a folder picked in the chooser.
 bool PageFlowTest::chooseFolder(const QString &nativeFolder)
 {
-    QObject *fileDialog = Wizard::byId(m_wizard->currentPage(), "fileDialog");
     QQuickItem *change = Wizard::itemById(m_wizard->currentPage(), "changeInstallationPathButton");
-    if (!fileDialog || !m_wizard->click(change) || !fileDialog->property("visible").toBool())
+    if (!m_wizard->click(change))
+        return false;
+    QObject *fileDialog = folderChooser(m_wizard->currentPage());
+    if (!fileDialog || !fileDialog->property("visible").toBool())
         return false;
     bool selected = false;
     QMetaObject::invokeMethod(fileDialog, "addSelection", Q_RETURN_ARG(bool, selected),
@@ -329,8 +338,9 @@ void PageFlowTest::chosenFolderWaitsForContinueAndRevertRestoresTheDefault()
     QVERIFY(!overlay->isVisible());
 
     // Cancelling the chooser changes nothing.
-    QObject *fileDialog = Wizard::byId(intro, "fileDialog");
     QVERIFY(m_wizard->click(Wizard::itemById(intro, "changeInstallationPathButton")));
+    QObject *fileDialog = folderChooser(intro);
+    QVERIFY(fileDialog);
     QVERIFY(fileDialog->property("visible").toBool());
     QVERIFY(QMetaObject::invokeMethod(fileDialog, "reject"));
     QCOMPARE(text(field), defaultFolder);

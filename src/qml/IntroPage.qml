@@ -5,16 +5,22 @@ import QtQuick.Dialogs 1.2
 Item {
     id: root
 
-    FileDialog {
-        id: fileDialog
-        title: "Please choose Vexa installation directory"
-        selectFolder: true
-        folder: shortcuts.home
-        visible: false
-        onAccepted: {
-            installationPathTextField.text = currentInstallation.windowsPahtify(fileDialog.fileUrl)
-            fileDialog.visible = false
-            pathChangeWarning.visible = true
+    // The folder chooser is made on the first "Change". Where the platform offers no native
+    // dialog, Qt's own QML one is some forty components that would otherwise delay the first frame.
+    Loader {
+        id: fileDialogLoader
+        active: false
+        sourceComponent: FileDialog {
+            id: fileDialog
+            title: "Please choose Vexa installation directory"
+            selectFolder: true
+            folder: shortcuts.home
+            visible: false
+            onAccepted: {
+                installationPathTextField.text = currentInstallation.windowsPahtify(fileDialog.fileUrl)
+                fileDialog.visible = false
+                pathChangeWarning.visible = true
+            }
         }
     }
 
@@ -68,7 +74,10 @@ Item {
         anchors.verticalCenter: installationPathTextField.verticalCenter
         anchors.right: parent.right
         anchors.rightMargin: 10
-        onClicked: fileDialog.visible = true
+        onClicked: {
+            fileDialogLoader.active = true
+            fileDialogLoader.item.visible = true
+        }
     }
 
     Button {
