@@ -54,9 +54,7 @@ QStringList finalOperationEvents(const QString &platesBefore, const QString &pla
 // that depend on the permissions run as an ordinary user.
 #define RUN_ROW_UNPRIVILEGED_IF_ROOT()                                                             \
     do {                                                                                           \
-        const QByteArray row_ = QByteArray(QTest::currentTestFunction())                           \
-            + (QTest::currentDataTag() ? QByteArray(":") + QTest::currentDataTag()                 \
-                                       : QByteArray());                                            \
+        const QByteArray row_ = Unprivileged::currentTestRow();                                    \
         bool passed_ = false;                                                                      \
         QString output_;                                                                           \
         if (Unprivileged::rerunUnprivileged(row_.constData(), &passed_, &output_)) {               \

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unprivileged.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -43,9 +45,7 @@ private:
 
 #define RUN_IN_MOUNT_NAMESPACE()                                                                   \
     do {                                                                                           \
-        const QByteArray row_ = QByteArray(QTest::currentTestFunction())                           \
-            + (QTest::currentDataTag() ? QByteArray(":") + QTest::currentDataTag()                 \
-                                       : QByteArray());                                            \
+        const QByteArray row_ = Unprivileged::currentTestRow();                                    \
         bool passed_ = false;                                                                      \
         QString output_;                                                                           \
         if (SmallFileSystem::rerunInMountNamespace(row_, &passed_, &output_)) {                    \

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -14,6 +15,14 @@ namespace Unprivileged {
 bool isRoot()
 {
     return geteuid() == 0;
+}
+
+QByteArray currentTestRow()
+{
+    QByteArray row = QTest::currentTestFunction();
+    if (QTest::currentDataTag())
+        row += QByteArray(":") + QTest::currentDataTag();
+    return row;
 }
 
 bool rerunUnprivileged(const char *testFunction, bool *passed, QString *output)

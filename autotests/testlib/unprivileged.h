@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Root ignores file permissions, and CI runs as root. A test that needs a real "permission denied"
@@ -9,6 +10,10 @@
 namespace Unprivileged {
 
 bool isRoot();
+
+// "function" or "function:row" of the running test, as the test executable takes it on its
+// command line.
+QByteArray currentTestRow();
 
 // Returns true when the test function has been run unprivileged; *passed and *output then hold the
 // outcome of that run.

@@ -16,6 +16,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+from testtools import require_tool
+
 ARGS = None
 PROGRAM = "vexa-plate-importer"
 DISPLAY_NAME = "Tessaron VEXA2 Plate Importer"
@@ -24,14 +26,6 @@ ICON_SIZES = (16, 32, 48, 256)
 # Launchers that would start the wizard with another user's rights.
 ELEVATION_COMMANDS = {"pkexec", "sudo", "su", "gksu", "gksudo", "kdesu", "kdesudo", "beesu",
                       "doas", "run0"}
-
-
-def require_tool(name, package):
-    path = shutil.which(name)
-    if not path:
-        raise RuntimeError("%s not found: install the Debian package %s (scripts/setup.sh --tests)"
-                           % (name, package))
-    return path
 
 
 def run(command):

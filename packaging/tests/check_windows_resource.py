@@ -14,6 +14,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+from testtools import require_tool
+
 RT_ICON = 3
 RT_GROUP_ICON = 14
 RT_MANIFEST = 24
@@ -27,14 +29,6 @@ ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 
 ARGS = None
-
-
-def require_tool(name, package):
-    path = shutil.which(name)
-    if not path:
-        raise RuntimeError("%s not found: install the Debian package %s (scripts/setup.sh --tests)"
-                           % (name, package))
-    return path
 
 
 def compile_rc(rc_path, out_path):
