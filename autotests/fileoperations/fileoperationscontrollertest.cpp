@@ -394,8 +394,10 @@ void FileOperationsControllerTest::failedCopyEndsTheRun()
     QCOMPARE(prefix.readConfigFile(), configWithPlates(QString()));
     QCOMPARE(QFileInfo::exists(prefix.native(installation + QStringLiteral("\\Plates"))),
              withPlatesFolder);
-    if (atDestination == QLatin1String("old file"))
+    if (atDestination == QLatin1String("old file")) {
         QCOMPARE(contentOf(destination), oldPackage);
+        QCOMPARE(modeOf(destination), readOnly);
+    }
     if (atDestination == QLatin1String("folder"))
         QVERIFY(QFileInfo(destination).isDir());
     // No temporary file is left behind either.
@@ -436,6 +438,7 @@ void FileOperationsControllerTest::replacementInUnwritableFolderKeepsTheOldFile(
              QStringLiteral("FAIL: failed on file ") + installation + r27kName
                  + QStringLiteral(", from path ") + r27kResource);
     QCOMPARE(contentOf(destination), oldPackage);
+    QCOMPARE(modeOf(destination), readOnly);
     QCOMPARE(QDir(plates).entryList(QDir::Files | QDir::Hidden),
              QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition") }));
     QCOMPARE(controller.currentFile(), r27kName);

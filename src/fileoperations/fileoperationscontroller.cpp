@@ -64,28 +64,42 @@ static bool writeAll(QFileDevice &file, const QByteArray &content)
 // temporary name and renamed into place, which fails rather than replace a file that appeared
 // meanwhile, and leaves nothing behind on a failure. Unlike QSaveFile it is not flushed to the disk
 // first; that wait was most of a fresh import's time.
-static bool installNewFile(const QByteArray &content, QFileDevice::Permissions permissions,
-                           const QString &nativePath)
+static bool installNewFile(const QByteArray &content, const QString &nativePath)
 {
     QTemporaryFile file(nativePath + QStringLiteral(".XXXXXX"));
-    if (!file.open() || !writeAll(file, content) || !file.setPermissions(permissions)
-        || !file.rename(nativePath))
+    if (!file.open() || !writeAll(file, content) || !file.rename(nativePath))
         return false;
     // Qt 5 would remove the file under its new name too.
     file.setAutoRemove(false);
     return true;
 }
 
+static bool replaceFile(const QByteArray &content, const QString &nativePath)
+{
+    QSaveFile target(nativePath);
+    return target.open(QIODevice::WriteOnly) && writeAll(target, content) && target.commit();
+}
+
 // Puts a resource at a Windows-form destination. An existing file is replaced in one step, so a
-// failure at any point leaves it as it was. QSaveFile does not replace a file it cannot write, and
-// Windows does not replace a read-only one: hence the replacement permissions on the old file. The
-// new file is read-only like its resource, as a plain copy would be.
+// failure at any point leaves it as it was, permissions included. QSaveFile does not replace a
+// file it cannot write, and Windows does not replace a read-only one: hence the replacement
+// permissions on the old file. The new file is read-only like its resource, as a plain copy would
+// be; it becomes so only once it is in place, because Windows cannot delete a read-only temporary
+// file when the rename fails (a guide open in a PDF reader, a package held by the target
+// software), and a stray copy would stay beside the destination.
 static bool installFromResource(const QString &qrcPath, const QString &destination)
 {
     QFile source(qrcPath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    const bool replacing = Platform::exists(destination);
+    const QString nativePath = Platform::nativePath(destination);
+    const bool replacing = QFileInfo::exists(nativePath);
+    // Without the "user" flags, which tell what this process may do (root may write anything)
+    // and which setPermissions() would apply to the owner.
+    const QFileDevice::Permissions oldPermissions = replacing
+        ? QFile::permissions(nativePath)
+            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
+        : QFileDevice::Permissions();
     if (replacing && !Platform::setReplacementPermissions(destination))
         return false;
 
@@ -96,15 +110,14 @@ static bool installFromResource(const QString &qrcPath, const QString &destinati
     const QByteArray content = mapped
         ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size))
         : source.readAll();
-    if (!replacing)
-        return installNewFile(content, source.permissions(), Platform::nativePath(destination));
-
-    QSaveFile target(Platform::nativePath(destination));
-    if (!target.open(QIODevice::WriteOnly))
+    if (!(replacing ? replaceFile(content, nativePath) : installNewFile(content, nativePath))) {
+        if (replacing)
+            QFile::setPermissions(nativePath, oldPermissions);
         return false;
-    if (!writeAll(target, content) || !target.setPermissions(source.permissions()))
-        return false;
-    return target.commit();
+    }
+    // The copy is in place; failing to mark it read-only leaves a correct, writable file.
+    QFile::setPermissions(nativePath, source.permissions());
+    return true;
 }
 
 // Replaces the configuration file in one step: a write that fails leaves the old file untouched.
