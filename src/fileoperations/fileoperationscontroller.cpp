@@ -175,6 +175,8 @@ void FileOperationsController::setWorkingPath(QString path)
 {
     emit logText(QStringLiteral("FileOperationsController set working path: ") + path);
     m_workingPath = path;
+    // A folder chosen inside another Wine prefix brings that prefix's VEXA2.ini with it.
+    Platform::setInstallationFolder(path);
 }
 
 void FileOperationsController::addEnableText(QString text)

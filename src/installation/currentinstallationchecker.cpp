@@ -10,6 +10,8 @@ static const QString defaultInstallationPath
 CurrentInstallationChecker::CurrentInstallationChecker(QObject *parent)
     : QObject(parent), m_currentInstallationPath(defaultInstallationPath)
 {
+    // Under Wine the default folder is only found in the prefix that holds it.
+    Platform::setDefaultInstallationFolder(defaultInstallationPath);
 }
 
 QString CurrentInstallationChecker::defaultPath() const

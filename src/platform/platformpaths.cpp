@@ -1,12 +1,13 @@
 #include "platformpaths.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #ifndef Q_OS_WIN
+#include "wineprefix.h"
+
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -43,13 +44,31 @@ QString wineNativePath(const QString &windowsPath, const QString &winePrefix)
     return rest;
 }
 
+#ifdef Q_OS_WIN
 QString winePrefix()
 {
-    const QString fromEnvironment = qEnvironmentVariable("WINEPREFIX");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return QDir::homePath() + QStringLiteral("/.wine");
+    return QString();
 }
+
+void setDefaultInstallationFolder(const QString &) { }
+
+void setInstallationFolder(const QString &) { }
+#else
+QString winePrefix()
+{
+    return Wine::runPrefix();
+}
+
+void setDefaultInstallationFolder(const QString &windowsPath)
+{
+    Wine::setDefaultInstallationFolder(windowsPath);
+}
+
+void setInstallationFolder(const QString &windowsPath)
+{
+    Wine::setInstallationFolder(windowsPath);
+}
+#endif
 
 QString nativePath(const QString &windowsPath)
 {

@@ -21,8 +21,21 @@ constexpr QFileDevice::Permissions replacementPermissions = QFileDevice::ReadOwn
 // the file-system root, and resource paths (":/...") are left alone.
 QString wineNativePath(const QString &windowsPath, const QString &winePrefix);
 
-// $WINEPREFIX, or ~/.wine when it is unset or empty.
+// The Wine prefix whose drive letters and user profile the run uses. When the installation folder
+// lies inside a Wine prefix (in its "drive_c", or behind one of its drive links), that prefix.
+// Otherwise $WINEPREFIX; else ~/.wine when it holds the default installation folder; else the one
+// prefix of a Wine front end (Bottles, PlayOnLinux, Lutris, CrossOver) that holds it; else ~/.wine.
+// Empty on Windows, where drive letters are the system's own.
 QString winePrefix();
+
+// The installation folder the run starts with, in Windows form: the one looked for in the Wine
+// prefixes at start. It is also the run's installation folder until setInstallationFolder names
+// another. Does nothing on Windows.
+void setDefaultInstallationFolder(const QString &windowsPath);
+
+// The installation folder of the run, in Windows form; its Wine prefix decides from then on where
+// drive letters and the configuration file are. Does nothing on Windows.
+void setInstallationFolder(const QString &windowsPath);
 
 // The path to hand to QFile, QDir or QFileInfo for a Windows-form path.
 QString nativePath(const QString &windowsPath);

@@ -1,0 +1,98 @@
+#include "temporaryhome.h"
+
+#include "platform/platformpaths.h"
+#include "temporarywineprefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TemporaryHome::TemporaryHome()
+    : m_saved { { "HOME", qgetenv("HOME"), qEnvironmentVariableIsSet("HOME") },
+                { "XDG_DATA_HOME", qgetenv("XDG_DATA_HOME"),
+                  qEnvironmentVariableIsSet("XDG_DATA_HOME") },
+                { "WINEPREFIX", qgetenv("WINEPREFIX"), qEnvironmentVariableIsSet("WINEPREFIX") } }
+{
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(filePath(QStringLiteral(".local/share"))));
+    qunsetenv("WINEPREFIX");
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    for (const Saved &saved : m_saved) {
+        if (saved.wasSet)
+            qputenv(saved.name, saved.value);
+        else
+            qunsetenv(saved.name);
+    }
+    // A run started here must not carry its installation folder into the next test.
+    Platform::setDefaultInstallationFolder(QString());
+}
+
+bool TemporaryHome::isValid() const
+{
+    return m_dir.isValid() && QDir::homePath() == m_dir.path();
+}
+
+QString TemporaryHome::path() const
+{
+    return m_dir.path();
+}
+
+QString TemporaryHome::filePath(const QString &relative) const
+{
+    return QDir(m_dir.path()).filePath(relative);
+}
+
+bool TemporaryHome::makePrefix(const QString &folder, bool withRegistry)
+{
+    QDir root(folder);
+    if (!root.mkpath(QStringLiteral("drive_c")) || !root.mkpath(QStringLiteral("dosdevices")))
+        return false;
+    const QString link = root.filePath(QStringLiteral("dosdevices/c:"));
+    if (!QFileInfo(link).isSymLink() && !QFile::link(QStringLiteral("../drive_c"), link))
+        return false;
+    if (!withRegistry)
+        return true;
+    QFile registry(root.filePath(QStringLiteral("system.reg")));
+    return registry.open(QIODevice::WriteOnly)
+        && registry.write("WINE REGISTRY Version 2\n") > 0;
+}
+
+QString TemporaryHome::installation(const QString &prefix)
+{
+    return Platform::wineNativePath(TemporaryWinePrefix::installationFolder(), prefix);
+}
+
+bool TemporaryHome::makeInstallation(const QString &prefix)
+{
+    QDir dir;
+    return dir.mkpath(installation(prefix) + QStringLiteral("/Plates"))
+        && dir.mkpath(installation(prefix) + QStringLiteral("/Help"));
+}
+
+QString TemporaryHome::configFile(const QString &prefix)
+{
+    return Platform::wineNativePath(TemporaryWinePrefix::configFile(), prefix);
+}
+
+bool TemporaryHome::writeConfigFile(const QString &prefix, const QByteArray &content)
+{
+    const QString path = configFile(prefix);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
+}
+
+QByteArray TemporaryHome::readConfigFile(const QString &prefix)
+{
+    QFile file(configFile(prefix));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString TemporaryHome::chooserForm(const QString &nativeFolder)
+{
+    return nativeFolder.mid(1).replace(QLatin1Char('/'), QLatin1Char('\\'));
+}

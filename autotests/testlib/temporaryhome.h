@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A throw-away home folder, made the current HOME (and XDG_DATA_HOME below it) for the lifetime of
+// the object, with WINEPREFIX unset: the Wine prefixes that the code under test looks for are the
+// test's own, and nothing in the real home is read or written.
+class TemporaryHome
+{
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+
+    bool isValid() const;
+    QString path() const;
+    // A path below the home folder.
+    QString filePath(const QString &relative) const;
+
+    // Makes a folder shaped like a prefix that wineboot made: "drive_c", "dosdevices/c:" linking
+    // to it, and, unless withRegistry is false, "system.reg".
+    static bool makePrefix(const QString &folder, bool withRegistry = true);
+    // The target software's installation folder with its "Plates" and "Help" folders, in prefix.
+    static bool makeInstallation(const QString &prefix);
+    static QString installation(const QString &prefix);
+    // The Wine user's configuration file of the target software in prefix.
+    static QString configFile(const QString &prefix);
+    static bool writeConfigFile(const QString &prefix, const QByteArray &content);
+    static QByteArray readConfigFile(const QString &prefix);
+
+    // The Windows form that the folder chooser's URL of a native folder becomes.
+    static QString chooserForm(const QString &nativeFolder);
+
+private:
+    QTemporaryDir m_dir;
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    Saved m_saved[3];
+};
