@@ -1,6 +1,7 @@
 #include "fileoperations/fileoperationscontroller.h"
 #include "installation/currentinstallationchecker.h"
 #include "logging/thelogger.h"
+#include "temporaryhome.h"
 #include "temporarywineprefix.h"
 
 #include <QColor>
@@ -204,6 +205,8 @@ private slots:
     void failedCopyEndsOnTheFailurePage();
     void finishQuits_data();
     void finishQuits();
+    void importGoesToThePrefixThatHoldsTheInstallation_data();
+    void importGoesToThePrefixThatHoldsTheInstallation();
 
 private:
     bool startWizard();
@@ -749,6 +752,87 @@ void PageFlowTest::finishQuits()
     guard.start(10000);
     QCOMPARE(QGuiApplication::exec(), 0);
     QCOMPARE(quit.count(), 1);
+}
+
+void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation_data()
+{
+    // Prefixes below a temporary home, without $WINEPREFIX: "+" in front holds an installation.
+    // Each has a VEXA2.ini of its own.
+    QTest::addColumn<QStringList>("prefixes");
+    QTest::addColumn<QString>("chosen"); // the prefix whose installation "Change" picks, if any
+    QTest::addColumn<QString>("expected");
+
+    const QString bottle = QStringLiteral(".local/share/bottles/bottles/VEXA");
+    const QString playOnLinux = QStringLiteral(".PlayOnLinux/wineprefix/VEXA2");
+    QTest::newRow("only a bottle holds it, found at start")
+        << QStringList { QStringLiteral(".wine"), QLatin1Char('+') + bottle } << QString()
+        << bottle;
+    QTest::newRow("~/.wine holds an old one, another prefix chosen with Change")
+        << QStringList { QStringLiteral("+.wine"), QLatin1Char('+') + bottle } << bottle << bottle;
+    QTest::newRow("several front ends hold one, Change picks one")
+        << QStringList { QLatin1Char('+') + bottle, QLatin1Char('+') + playOnLinux }
+        << playOnLinux << playOnLinux;
+}
+
+void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
+{
+    QFETCH(QStringList, prefixes);
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no Wine prefixes to choose from");
+#endif
+
+    TemporaryHome home;
+    QVERIFY(home.isValid());
+    const QByteArray before = "[General]\r\nPlateNames=Z27X-09 - Custom/Manifold KR/Z27X-09.PlateDefinition\r\n";
+    for (QString prefix : prefixes) {
+        const bool holds = prefix.startsWith(QLatin1Char('+'));
+        prefix.remove(0, holds ? 1 : 0);
+        QVERIFY(TemporaryHome::makePrefix(home.filePath(prefix)));
+        if (holds)
+            QVERIFY(TemporaryHome::makeInstallation(home.filePath(prefix)));
+        QVERIFY(TemporaryHome::writeConfigFile(home.filePath(prefix), before));
+    }
+
+    QVERIFY(startWizard());
+    QCOMPARE(text(Wizard::itemById(m_wizard->currentPage(), "installationPathTextField")),
+             defaultFolder);
+    if (!chosen.isEmpty()) {
+        // As a user gets there in the chooser: through the prefix's drive_c.
+        QVERIFY(chooseFolder(home.filePath(chosen)
+                             + QStringLiteral("/drive_c/Program Files (x86)/QNT Veridalis/"
+                                              "Tessaron/VEXA2")));
+        QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "acceptButton")));
+    }
+    QVERIFY(goToSelection());
+    QSignalSpy workComplete(m_wizard->operationsManager, &FileOperationsController::workComplete);
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QCOMPARE(workComplete.count(), 1);
+
+    // The log speaks Windows paths, whichever prefix they resolved in.
+    QVERIFY2(updateLog().contains(QStringLiteral("\nVexa file: ") + TemporaryWinePrefix::configFile()
+                                  + QStringLiteral("\n")),
+             qPrintable(updateLog()));
+
+    for (QString prefix : prefixes) {
+        prefix.remove(QLatin1Char('+'));
+        const QString folder = home.filePath(prefix);
+        const QStringList packages
+            = QDir(TemporaryHome::installation(folder) + QStringLiteral("/Plates"))
+                  .entryList(QDir::Files, QDir::Name);
+        if (prefix == expected) {
+            QCOMPARE(packages.size(), 4);
+            QVERIFY2(TemporaryHome::readConfigFile(folder).contains(
+                         "PlateNames=D27W-01 - VEXA Mesh Trap Plate/Manifold "
+                         "KR/D27W-01-0201.PlateDefinition,"),
+                     TemporaryHome::readConfigFile(folder).constData());
+        } else {
+            QVERIFY2(packages.isEmpty(), qPrintable(prefix));
+            QVERIFY2(TemporaryHome::readConfigFile(folder) == before, qPrintable(prefix));
+        }
+    }
 }
 
 QTEST_MAIN(PageFlowTest)
