@@ -4,12 +4,15 @@ wineboot, clicks sent with xdotool, and the results read back from the prefix's 
 
 Scenarios:
   whole-import   Next, Import, Finish: installed files, rewritten VEXA2.ini, update log, exit 0.
+  bottle-found-at-start
+                 the same without WINEPREFIX: the wizard finds the installation in the Bottles
+                 prefix (where the Wine prefix is made) and leaves ~/.wine's own VEXA2.ini alone.
   close-*        the window closed as a window manager closes it, on several pages: exit 0.
   broken-scene   the wizard built with a main scene that the QML engine refuses: -1, no window.
 
 Every wait is bounded, every process started here is ended here, and nothing outside a temporary
-folder is written (HOME, WINEPREFIX and the working folders all live in it). Screenshots of every
-step and the wizard's own output are kept in the artifacts folder.
+folder is written (HOME, the Wine prefix and the working folders all live in it). Screenshots of
+every step and the wizard's own output are kept in the artifacts folder.
 """
 
 import argparse
@@ -172,7 +175,8 @@ class Environment:
         self.args = args
         self.root = tempfile.mkdtemp(prefix="vexa-e2e-")
         self.home = os.path.join(self.root, "home")
-        self.prefix = os.path.join(self.root, "prefix")
+        # Where the native Bottles keeps a bottle, so that the wizard can also find it by itself.
+        self.prefix = os.path.join(self.home, ".local", "share", "bottles", "bottles", "VEXA")
         os.makedirs(self.home)
         runtime = os.path.join(self.root, "runtime")
         os.makedirs(runtime, mode=0o700)
@@ -224,6 +228,7 @@ class Environment:
         # No Mono or Gecko: wineboot would offer to download them.
         env["WINEDLLOVERRIDES"] = "mscoree=;mshtml="
         log = os.path.join(self.args.artifacts, "wineboot.log")
+        os.makedirs(os.path.dirname(self.prefix))  # Wine makes the prefix, not the folders above
         with open(log, "wb") as out:
             try:
                 subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
@@ -294,7 +299,7 @@ class Environment:
 class Wizard:
     """One start of an executable under the test's X server, in a working folder of its own."""
 
-    def __init__(self, environment, executable, name):
+    def __init__(self, environment, executable, name, with_wine_prefix=True):
         self.environment = environment
         self.name = name
         self.cwd = environment.working_folder(name)
@@ -302,6 +307,8 @@ class Wizard:
         self.output = open(self.output_path, "wb")
         env = dict(environment.env)
         env["QT_QPA_PLATFORM"] = "xcb"
+        if not with_wine_prefix:
+            del env["WINEPREFIX"]
         try:
             self.process = subprocess.Popen([executable], cwd=self.cwd, env=env,
                                             stdin=subprocess.DEVNULL, stdout=self.output,
@@ -445,8 +452,8 @@ def read(path):
 
 # --- Scenarios -------------------------------------------------------------------------------------
 
-def start_and_check_start_entry(environment, name):
-    wizard = Wizard(environment, environment.args.importer, name)
+def start_and_check_start_entry(environment, name, with_wine_prefix=True):
+    wizard = Wizard(environment, environment.args.importer, name, with_wine_prefix)
     wizard.wait_for_window()
     # The update log writer is created with the scene, before the window is shown.
     logs = wizard.update_logs()
@@ -463,14 +470,14 @@ def start_and_check_start_entry(environment, name):
     return wizard
 
 
-def whole_import(environment):
+def whole_import(environment, scenario="whole-import", with_wine_prefix=True):
     environment.reset_target()
     for folder, name in WITHDRAWN:
         environment.put(folder, name, b"withdrawn " + name.encode())
     environment.put("Plates", CUSTOM_PACKAGE, b"the user's own plate")
     environment.put("Help", "R27K-04 User Guide.pdf", b"an older edition")
 
-    wizard = start_and_check_start_entry(environment, "whole-import")
+    wizard = start_and_check_start_entry(environment, scenario, with_wine_prefix)
     wizard.click(NEXT)
     wizard.wait_for_screen("selection", shows_selection)
     wizard.click(IMPORT)
@@ -509,6 +516,28 @@ def whole_import(environment):
     check("New replacement: " + PLATE_NAMES_AFTER.decode() + "\n" in log,
           "the log does not show the new PlateNames line")
     check("FAIL" not in log, "the log reports a failure")
+
+
+def bottle_found_at_start(environment):
+    """~/.wine still holds the VEXA2.ini of an installation that is gone; only the bottle holds the
+    target software now."""
+    home_prefix = os.path.join(environment.home, ".wine")
+    home_config = os.path.join(home_prefix, "drive_c", "users", environment.user, "AppData",
+                               "Roaming", "Veridalis", "Tessaron", "VEXA2", "VEXA2.ini")
+    os.makedirs(os.path.dirname(home_config))
+    os.makedirs(os.path.join(home_prefix, "dosdevices"))
+    os.symlink("../drive_c", os.path.join(home_prefix, "dosdevices", "c:"))
+    with open(os.path.join(home_prefix, "system.reg"), "wb") as out:
+        out.write(b"WINE REGISTRY Version 2\n")
+    with open(home_config, "wb") as out:
+        out.write(CONFIG_BEFORE)
+    try:
+        whole_import(environment, "bottle-found-at-start", with_wine_prefix=False)
+        check(read(home_config) == CONFIG_BEFORE, "~/.wine's own VEXA2.ini was changed")
+        check(not os.path.exists(os.path.join(home_prefix, "drive_c", *INSTALLATION)),
+              "files were installed into ~/.wine")
+    finally:
+        shutil.rmtree(home_prefix)
 
 
 def close_on_selection(environment, wizard):
@@ -581,7 +610,8 @@ def main():
     shutil.rmtree(args.artifacts, ignore_errors=True)
     os.makedirs(args.artifacts)
 
-    scenarios = [("whole-import", whole_import)]
+    scenarios = [("whole-import", whole_import),
+                 ("bottle-found-at-start", bottle_found_at_start)]
     scenarios += [(name, lambda e, n=name, f=navigate: close_window(e, n, f))
                   for name, navigate in CLOSE_POINTS]
     scenarios += [("broken-scene", broken_scene)]

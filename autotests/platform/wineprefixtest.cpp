@@ -1,6 +1,6 @@
-#include "platform/platformpaths.h"
 #include "platform/wineprefix.h"
 
+#include "platform/platformpaths.h"
 #include "temporaryhome.h"
 #include "temporarywineprefix.h"
 
@@ -41,8 +41,8 @@ void WinePrefixTest::prefixContaining_data()
     const QStringList bottle = { QStringLiteral("/h/b") };
     QTest::newRow("through drive_c")
         << bottle << QStringLiteral("/h/b/drive_c/Program Files (x86)/V") << QStringLiteral("/h/b");
-    QTest::newRow("drive_c itself") << bottle << QStringLiteral("/h/b/drive_c")
-                                    << QStringLiteral("/h/b");
+    QTest::newRow("drive_c itself")
+        << bottle << QStringLiteral("/h/b/drive_c") << QStringLiteral("/h/b");
     QTest::newRow("through a drive link")
         << bottle << QStringLiteral("/h/b/dosdevices/d:/V") << QStringLiteral("/h/b");
     QTest::newRow("through an upper-case drive link")
@@ -65,12 +65,13 @@ void WinePrefixTest::prefixContaining_data()
         << QStringLiteral("/h/.wine/drive_c/backup/drive_c/V") << QStringLiteral("/h/.wine");
     QTest::newRow("nested prefixes: the innermost")
         << QStringList { QStringLiteral("/h/.wine"), QStringLiteral("/h/.wine/drive_c/u/b") }
-        << QStringLiteral("/h/.wine/drive_c/u/b/drive_c/V") << QStringLiteral("/h/.wine/drive_c/u/b");
+        << QStringLiteral("/h/.wine/drive_c/u/b/drive_c/V")
+        << QStringLiteral("/h/.wine/drive_c/u/b");
     QTest::newRow("nested prefixes: the outer one's own files")
         << QStringList { QStringLiteral("/h/.wine"), QStringLiteral("/h/.wine/drive_c/u/b") }
         << QStringLiteral("/h/.wine/drive_c/u/V") << QStringLiteral("/h/.wine");
-    QTest::newRow("relative path") << QStringList { QStringLiteral("h/b") }
-                                   << QStringLiteral("h/b/drive_c/V") << QString();
+    QTest::newRow("relative path")
+        << QStringList { QStringLiteral("h/b") } << QStringLiteral("h/b/drive_c/V") << QString();
     QTest::newRow("empty") << bottle << QString() << QString();
 }
 
@@ -100,8 +101,8 @@ void WinePrefixTest::installationFolderDecidesThePrefix_data()
     QTest::newRow("in a bottle's drive_c")
         << inBottle + QLatin1Char('/') + installation << false << inBottle;
     QTest::newRow("behind a bottle's drive link")
-        << inBottle + QStringLiteral("/dosdevices/c:/Program Files (x86)/QNT Veridalis")
-        << false << inBottle;
+        << inBottle + QStringLiteral("/dosdevices/c:/Program Files (x86)/QNT Veridalis") << false
+        << inBottle;
     QTest::newRow("in a bottle, with $WINEPREFIX set")
         << inBottle + QLatin1Char('/') + installation << true << inBottle;
     QTest::newRow("through a link to the bottle")
@@ -110,10 +111,10 @@ void WinePrefixTest::installationFolderDecidesThePrefix_data()
         << QStringLiteral("VEXA2-shortcut") << false << inBottle;
     QTest::newRow("in a folder that only looks like a prefix")
         << QStringLiteral("copy/") + installation << false << QStringLiteral(".wine");
-    QTest::newRow("outside any prefix") << QStringLiteral("Plates Elsewhere") << false
-                                        << QStringLiteral(".wine");
-    QTest::newRow("default folder") << TemporaryWinePrefix::installationFolder() << false
-                                    << QStringLiteral(".wine");
+    QTest::newRow("outside any prefix")
+        << QStringLiteral("Plates Elsewhere") << false << QStringLiteral(".wine");
+    QTest::newRow("default folder")
+        << TemporaryWinePrefix::installationFolder() << false << QStringLiteral(".wine");
     QTest::newRow("default folder, with $WINEPREFIX set")
         << TemporaryWinePrefix::installationFolder() << true << QStringLiteral("other");
 }
@@ -218,18 +219,16 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation_data()
     const QString lutris = QStringLiteral("Games/tessaron-vexa2");
     const QString crossOver = QStringLiteral(".cxoffice/VEXA2");
 
-    QTest::newRow("no prefix at all")
-        << QStringList() << none << share << wine << StartPrefix::NoInstallationFound
-        << QStringList();
+    QTest::newRow("no prefix at all") << QStringList() << none << share << wine
+                                      << StartPrefix::NoInstallationFound << QStringList();
     QTest::newRow("only ~/.wine, without the installation")
         << QStringList { wine } << none << share << wine << StartPrefix::NoInstallationFound
         << QStringList();
     QTest::newRow("~/.wine holds it, and so does a bottle")
         << QStringList { QLatin1Char('+') + wine, QLatin1Char('+') + native } << none << share
         << wine << StartPrefix::HomeHoldsInstallation << QStringList();
-    QTest::newRow("Bottles")
-        << QStringList { wine, QLatin1Char('+') + native } << none << share << native
-        << StartPrefix::OnlyFrontEndPrefix << QStringList { native };
+    QTest::newRow("Bottles") << QStringList { wine, QLatin1Char('+') + native } << none << share
+                             << native << StartPrefix::OnlyFrontEndPrefix << QStringList { native };
     QTest::newRow("Bottles with its own XDG_DATA_HOME")
         << QStringList { QStringLiteral("+data/bottles/bottles/VEXA") } << none
         << QStringLiteral("data") << QStringLiteral("data/bottles/bottles/VEXA")
@@ -238,28 +237,26 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation_data()
     QTest::newRow("Bottles as a Flatpak")
         << QStringList { QLatin1Char('+') + flatpak } << none << share << flatpak
         << StartPrefix::OnlyFrontEndPrefix << QStringList { flatpak };
-    QTest::newRow("PlayOnLinux")
-        << QStringList { QLatin1Char('+') + playOnLinux } << none << share << playOnLinux
-        << StartPrefix::OnlyFrontEndPrefix << QStringList { playOnLinux };
-    QTest::newRow("Lutris")
-        << QStringList { QLatin1Char('+') + lutris } << none << share << lutris
-        << StartPrefix::OnlyFrontEndPrefix << QStringList { lutris };
-    QTest::newRow("CrossOver")
-        << QStringList { QLatin1Char('+') + crossOver } << none << share << crossOver
-        << StartPrefix::OnlyFrontEndPrefix << QStringList { crossOver };
+    QTest::newRow("PlayOnLinux") << QStringList { QLatin1Char('+') + playOnLinux } << none << share
+                                 << playOnLinux << StartPrefix::OnlyFrontEndPrefix
+                                 << QStringList { playOnLinux };
+    QTest::newRow("Lutris") << QStringList { QLatin1Char('+') + lutris } << none << share << lutris
+                            << StartPrefix::OnlyFrontEndPrefix << QStringList { lutris };
+    QTest::newRow("CrossOver") << QStringList { QLatin1Char('+') + crossOver } << none << share
+                               << crossOver << StartPrefix::OnlyFrontEndPrefix
+                               << QStringList { crossOver };
     QTest::newRow("one of two bottles holds it")
         << QStringList { bottles + QStringLiteral("/Games"), QLatin1Char('+') + native } << none
         << share << native << StartPrefix::OnlyFrontEndPrefix << QStringList { native };
     QTest::newRow("several front ends")
-        << QStringList { QLatin1Char('+') + native, QLatin1Char('+') + crossOver } << none
-        << share << wine << StartPrefix::SeveralFrontEndPrefixes
-        << QStringList { native, crossOver };
+        << QStringList { QLatin1Char('+') + native, QLatin1Char('+') + crossOver } << none << share
+        << wine << StartPrefix::SeveralFrontEndPrefixes << QStringList { native, crossOver };
     QTest::newRow("a bottle-shaped folder without system.reg")
         << QStringList { QStringLiteral("+-") + native } << none << share << wine
         << StartPrefix::NoInstallationFound << QStringList();
     QTest::newRow("one bottle, also linked from ~/Games")
-        << QStringList { QLatin1Char('+') + native, lutris + QStringLiteral("->") + native }
-        << none << share << native << StartPrefix::OnlyFrontEndPrefix << QStringList { native };
+        << QStringList { QLatin1Char('+') + native, lutris + QStringLiteral("->") + native } << none
+        << share << native << StartPrefix::OnlyFrontEndPrefix << QStringList { native };
     QTest::newRow("$WINEPREFIX wins")
         << QStringList { QLatin1Char('+') + native, QStringLiteral("elsewhere") }
         << QStringLiteral("elsewhere") << share << QStringLiteral("elsewhere")

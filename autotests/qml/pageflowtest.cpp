@@ -770,8 +770,8 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation_data()
     QTest::newRow("~/.wine holds an old one, another prefix chosen with Change")
         << QStringList { QStringLiteral("+.wine"), QLatin1Char('+') + bottle } << bottle << bottle;
     QTest::newRow("several front ends hold one, Change picks one")
-        << QStringList { QLatin1Char('+') + bottle, QLatin1Char('+') + playOnLinux }
-        << playOnLinux << playOnLinux;
+        << QStringList { QLatin1Char('+') + bottle, QLatin1Char('+') + playOnLinux } << playOnLinux
+        << playOnLinux;
 }
 
 void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
@@ -785,7 +785,8 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
 
     TemporaryHome home;
     QVERIFY(home.isValid());
-    const QByteArray before = "[General]\r\nPlateNames=Z27X-09 - Custom/Manifold KR/Z27X-09.PlateDefinition\r\n";
+    const QByteArray before
+        = "[General]\r\nPlateNames=Z27X-09 - Custom/Manifold KR/Z27X-09.PlateDefinition\r\n";
     for (QString prefix : prefixes) {
         const bool holds = prefix.startsWith(QLatin1Char('+'));
         prefix.remove(0, holds ? 1 : 0);
@@ -812,8 +813,8 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
     QCOMPARE(workComplete.count(), 1);
 
     // The log speaks Windows paths, whichever prefix they resolved in.
-    QVERIFY2(updateLog().contains(QStringLiteral("\nVexa file: ") + TemporaryWinePrefix::configFile()
-                                  + QStringLiteral("\n")),
+    QVERIFY2(updateLog().contains(QStringLiteral("\nVexa file: ")
+                                  + TemporaryWinePrefix::configFile() + QStringLiteral("\n")),
              qPrintable(updateLog()));
 
     for (QString prefix : prefixes) {

@@ -56,8 +56,7 @@ bool TemporaryHome::makePrefix(const QString &folder, bool withRegistry)
     if (!withRegistry)
         return true;
     QFile registry(root.filePath(QStringLiteral("system.reg")));
-    return registry.open(QIODevice::WriteOnly)
-        && registry.write("WINE REGISTRY Version 2\n") > 0;
+    return registry.open(QIODevice::WriteOnly) && registry.write("WINE REGISTRY Version 2\n") > 0;
 }
 
 QString TemporaryHome::installation(const QString &prefix)

@@ -22,8 +22,7 @@ int main()
         = Platform::Wine::findStartPrefix(installation, Platform::Wine::Environment::current());
 
     static const char *const names[] = { "environment", "home", "front-end", "several", "none" };
-    const bool holds
-        = QFileInfo(Platform::wineNativePath(installation, start.path)).isDir();
+    const bool holds = QFileInfo(Platform::wineNativePath(installation, start.path)).isDir();
 
     QTextStream out(stdout);
     out << "prefix=" << start.path << '\n'

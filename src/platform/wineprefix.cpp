@@ -48,7 +48,8 @@ QString prefixContaining(const QString &nativePath,
 {
     if (!nativePath.startsWith(QLatin1Char('/')))
         return QString();
-    const QStringList parts = QDir::cleanPath(nativePath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList parts
+        = QDir::cleanPath(nativePath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     // parts[i] is the entry by which the path leaves the candidate folder made of parts[0, i).
     for (int i = parts.size() - 1; i >= 1; --i) {
         const QString &entry = parts.at(i);
@@ -127,9 +128,8 @@ StartPrefix findStartPrefix(const QString &installationFolder, const Environment
     QStringList holding;
     QStringList seen; // by real location: a link in ~/Games to a bottle is still one prefix
     for (const QString &parent : frontEndPrefixFolders(environment)) {
-        const QFileInfoList entries
-            = QDir(parent).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                         QDir::Name);
+        const QFileInfoList entries = QDir(parent).entryInfoList(
+            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QFileInfo &entry : entries) {
             const QString candidate = entry.absoluteFilePath();
             if (!isPrefix(candidate) || !holdsInstallation(candidate, installationFolder))
