@@ -7,11 +7,11 @@
 
 find_package(Qt5QuickCompiler REQUIRED)
 get_target_property(PLATEIMPORTER_RCC Qt5::rcc IMPORTED_LOCATION)
-set(PLATEIMPORTER_QMLCACHEGEN "${_qt5Core_install_prefix}/lib/qt5/bin/qmlcachegen")
-if(NOT EXISTS "${PLATEIMPORTER_QMLCACHEGEN}")
-    find_program(PLATEIMPORTER_QMLCACHEGEN qmlcachegen
-        PATHS ${_qt5Core_install_prefix}/lib/qt5/bin ${_qt5Core_install_prefix}/bin REQUIRED)
-endif()
+# The generator is a host tool of the Qt that the build uses: in lib/qt5/bin on Debian, in bin for
+# a Qt built from source (the Windows toolchain's among them). Only that Qt's own copy will do.
+find_program(PLATEIMPORTER_QMLCACHEGEN qmlcachegen
+    PATHS ${_qt5Core_install_prefix}/lib/qt5/bin ${_qt5Core_install_prefix}/bin
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 function(plateimporter_add_compiled_qml target)
     set(generated_sources)
@@ -59,4 +59,19 @@ function(plateimporter_add_compiled_qml target)
     add_library(${target} OBJECT ${generated_sources} ${loader_source} ${placeholder_source})
     set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF)
     target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Qml)
+endfunction()
+
+# With a static Qt (the Windows build's) nothing is loaded at run time: the QML modules that the
+# documents import are linked in as plugins and registered before main(). Qt's CMake support
+# already links the default platform integration and image formats. The plugin archives need the
+# Qt libraries again after them on the link line, or QtQuick symbols stay unresolved.
+if(PLATEIMPORTER_STATIC_QT)
+    find_package(Qt5 REQUIRED COMPONENTS QmlImportScanner)
+endif()
+
+function(plateimporter_link_qml_plugins target)
+    if(PLATEIMPORTER_STATIC_QT)
+        qt5_import_qml_plugins(${target} PATH_TO_SCAN ${PROJECT_SOURCE_DIR}/src/qml)
+        target_link_libraries(${target} PRIVATE Qt5::Quick Qt5::Qml Qt5::Gui Qt5::Core)
+    endif()
 endfunction()

@@ -346,6 +346,8 @@ void FileOperationsControllerTest::failedCopyEndsTheRun()
     QFETCH(bool, withPlatesFolder);
     QFETCH(QString, qrcPath);
     QFETCH(qint64, fileSizeLimit);
+    if (fileSizeLimit)
+        SKIP_WITHOUT_FILE_SIZE_LIMIT();
 
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());

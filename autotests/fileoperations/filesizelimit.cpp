@@ -2,6 +2,10 @@
 
 #include <csignal>
 
+#ifdef Q_OS_WIN
+FileSizeLimit::FileSizeLimit(qint64) {}
+FileSizeLimit::~FileSizeLimit() {}
+#else
 FileSizeLimit::FileSizeLimit(qint64 maxBytes)
 {
     if (getrlimit(RLIMIT_FSIZE, &m_previous) != 0)
@@ -24,3 +28,4 @@ FileSizeLimit::~FileSizeLimit()
     setrlimit(RLIMIT_FSIZE, &m_previous);
     std::signal(SIGXFSZ, m_previousHandler);
 }
+#endif

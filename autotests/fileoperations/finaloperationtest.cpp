@@ -145,6 +145,8 @@ void FinalOperationTest::upgradeWithoutHelpFolderGoesOn()
 
 void FinalOperationTest::upgradeFailingWhileWritingKeepsEarlierFiles()
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
+
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
     QVERIFY(prefix.makeInstallation());
@@ -316,6 +318,8 @@ void FinalOperationTest::configurationWriteInUnwritableFolderFails()
 
 void FinalOperationTest::configurationWriteFailingMidwayKeepsTheFile()
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
+
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
     QVERIFY(prefix.writeConfigFile(configWithPlates(h27kText)));

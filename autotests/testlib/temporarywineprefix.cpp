@@ -7,6 +7,65 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+// Only a prefix that cmake/wine-run.sh made may lose the target software's folders.
+static bool inThrowAwayWinePrefix()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version")
+        && qEnvironmentVariableIsSet("PLATEIMPORTER_THROWAWAY_WINEPREFIX");
+}
+
+// Read-only files and folders are in the way of a removal on Windows.
+static void removeTree(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFile::setPermissions(it.next(), Platform::replacementPermissions);
+    QDir(path).removeRecursively();
+}
+
+static QString vendorFolder(const QString &windowsPath)
+{
+    const int at = windowsPath.indexOf(QStringLiteral("Veridalis"));
+    return windowsPath.left(at + 9);
+}
+
+static void removeTargetSoftwareFolders()
+{
+    removeTree(vendorFolder(TemporaryWinePrefix::installationFolder()));
+    removeTree(vendorFolder(TemporaryWinePrefix::configFile()));
+}
+
+TemporaryWinePrefix::TemporaryWinePrefix()
+{
+    if (!inThrowAwayWinePrefix())
+        return;
+    removeTargetSoftwareFolders();
+    QDir().mkpath(QFileInfo(configFile()).path());
+}
+
+TemporaryWinePrefix::~TemporaryWinePrefix()
+{
+    if (inThrowAwayWinePrefix())
+        removeTargetSoftwareFolders();
+}
+
+bool TemporaryWinePrefix::isValid() const
+{
+    return m_dir.isValid() && inThrowAwayWinePrefix();
+}
+
+QString TemporaryWinePrefix::native(const QString &windowsPath) const
+{
+    return windowsPath;
+}
+#else
 TemporaryWinePrefix::TemporaryWinePrefix()
     : m_previousPrefix(qgetenv("WINEPREFIX")),
       m_hadPreviousPrefix(qEnvironmentVariableIsSet("WINEPREFIX"))
@@ -38,14 +97,15 @@ bool TemporaryWinePrefix::isValid() const
     return m_dir.isValid() && QFileInfo(native(QStringLiteral("C:\\"))).isDir();
 }
 
-QString TemporaryWinePrefix::path() const
-{
-    return m_dir.path();
-}
-
 QString TemporaryWinePrefix::native(const QString &windowsPath) const
 {
     return Platform::wineNativePath(windowsPath, m_dir.path());
+}
+#endif
+
+QString TemporaryWinePrefix::path() const
+{
+    return m_dir.path();
 }
 
 QString TemporaryWinePrefix::installationFolder()

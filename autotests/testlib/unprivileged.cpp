@@ -8,13 +8,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace Unprivileged {
 
 bool isRoot()
 {
+#ifdef Q_OS_WIN
+    // Windows has no user that file permissions do not bind; its read-only attribute binds all.
+    return false;
+#else
     return geteuid() == 0;
+#endif
 }
 
 QByteArray currentTestRow()

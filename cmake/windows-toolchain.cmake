@@ -1,0 +1,31 @@
+# Cross-compiles the wizard into a Windows executable with Debian's mingw-w64 and the static Qt that
+# scripts/build-windows-toolchain.sh builds. The tests then run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(PLATEIMPORTER_MINGW x86_64-w64-mingw32)
+# Qt was built with the posix thread model; the win32 one has no std::thread.
+set(CMAKE_C_COMPILER ${PLATEIMPORTER_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${PLATEIMPORTER_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${PLATEIMPORTER_MINGW}-windres)
+
+if(DEFINED ENV{PLATEIMPORTER_WINDOWS_TOOLCHAIN})
+    set(PLATEIMPORTER_WINDOWS_TOOLCHAIN_DEFAULT "$ENV{PLATEIMPORTER_WINDOWS_TOOLCHAIN}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(PLATEIMPORTER_WINDOWS_TOOLCHAIN_DEFAULT "$ENV{XDG_CACHE_HOME}/vexa-plate-importer/windows-qt-5.15.8")
+else()
+    set(PLATEIMPORTER_WINDOWS_TOOLCHAIN_DEFAULT "$ENV{HOME}/.cache/vexa-plate-importer/windows-qt-5.15.8")
+endif()
+set(PLATEIMPORTER_WINDOWS_TOOLCHAIN "${PLATEIMPORTER_WINDOWS_TOOLCHAIN_DEFAULT}" CACHE PATH
+    "The cache folder of scripts/build-windows-toolchain.sh")
+set(PLATEIMPORTER_WINDOWS_QT "${PLATEIMPORTER_WINDOWS_TOOLCHAIN}/qt")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${PLATEIMPORTER_MINGW} "${PLATEIMPORTER_WINDOWS_QT}")
+set(CMAKE_PREFIX_PATH "${PLATEIMPORTER_WINDOWS_QT}")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Test executables run under Wine, in a prefix of the build tree's own (see the script).
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
