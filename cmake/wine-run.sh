@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the prefix $WINEPREFIX, which the test set-up points into
 # the build tree. The first caller makes the prefix with wineboot (about 10 s); a lock keeps
-# callers that start together from making it twice.
+# callers that start together from making it twice. A folder that this script did not make is
+# never used, let alone removed: the tests empty folders in the prefix they run in.
 set -euo pipefail
 
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 export WINEPREFIX WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-wine=$(command -v wine64 || command -v wine)
 
 mkdir -p "$(dirname "$WINEPREFIX")"
 (
     flock 9
     if [[ ! -f $WINEPREFIX/.plateimporter-ready ]]; then
+        if [[ -e $WINEPREFIX && ! -f $WINEPREFIX/.plateimporter-making ]]; then
+            echo "$WINEPREFIX exists but was not made for the tests; not using it" >&2
+            exit 1
+        fi
+        # What an interrupted run left is made again.
         rm -rf "$WINEPREFIX"
-        "$wine" wineboot --init >/dev/null 2>&1
-        wineserver --wait 2>/dev/null || "$(dirname "$wine")/wineserver" --wait || true
+        mkdir -p "$WINEPREFIX"
+        touch "$WINEPREFIX/.plateimporter-making"
+        wine wineboot --init >/dev/null 2>&1
+        wineserver --wait
         touch "$WINEPREFIX/.plateimporter-ready"
     fi
 ) 9>"$WINEPREFIX.lock"
 
-exec "$wine" "$@"
+exec wine "$@"

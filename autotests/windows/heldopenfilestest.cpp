@@ -1,0 +1,166 @@
+#include "controllerrecorder.h"
+#include "fileoperations/fileoperationscontroller.h"
+#include "importfixtures.h"
+#include "temporarywineprefix.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ImportFixtures;
+
+// Faults that only Windows has: a destination that another program holds open without sharing
+// deletion cannot be replaced, nor can a read-only file be deleted. Whatever fails, the old file
+// must stay as it was, and no temporary file may be left beside it.
+class HeldOpenFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void heldPackageEndsTheRunOnTheFailurePage();
+    void heldGuideIsLeftAloneByTheUpgrade();
+    void readOnlyFilesOfAnEarlierReleaseAreReplacedAndRemoved();
+};
+
+// Another program, holding path open until the object goes.
+class HeldOpen
+{
+public:
+    explicit HeldOpen(const QString &path)
+    {
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/holdopen.exe"),
+                        { QDir::toNativeSeparators(path) });
+        m_held = m_process.waitForStarted() && m_process.waitForReadyRead(20000)
+            && m_process.readLine().trimmed() == "open";
+    }
+    ~HeldOpen()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(20000))
+            m_process.kill();
+    }
+    bool isHeld() const { return m_held; }
+
+private:
+    QProcess m_process;
+    bool m_held = false;
+};
+
+static QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+void HeldOpenFilesTest::heldPackageEndsTheRunOnTheFailurePage()
+{
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    QVERIFY(prefix.writeConfigFile(configWithPlates(QString())));
+    const QString plates = installation + QStringLiteral("\\Plates");
+    const QString destination = installation + r27kName;
+    const QByteArray oldPackage = "package of an earlier release";
+    QVERIFY(writeFile(destination, oldPackage, readOnly));
+
+    FileOperationsController controller;
+    ControllerRecorder recorder(&controller);
+    controller.addFile(r27kName, r27kResource);
+    controller.addFile(h27kName, h27kResource);
+    controller.setWorkingPath(installation);
+    controller.setTotalOperations(3);
+    recorder.clear();
+    {
+        HeldOpen held(destination);
+        QVERIFY(held.isHeld());
+        controller.beginNextFileCopy();
+        controller.duplicateFileOperation(true);
+    }
+
+    QCOMPARE(recorder.events(),
+             QStringList({ QStringLiteral("log: Does file Exist: true"),
+                           QStringLiteral("currFileExists"),
+                           QStringLiteral("log: shouldOverwrite: true"),
+                           QStringLiteral("log: FAIL: failed on file ") + destination
+                               + QStringLiteral(", from path ") + r27kResource,
+                           QStringLiteral("installationFail") }));
+    // The failure page names the file that failed.
+    QCOMPARE(controller.currentFile(), r27kName);
+    QCOMPARE(contentOf(destination), oldPackage);
+    QCOMPARE(modeOf(destination), readOnly);
+    QCOMPARE(filesIn(plates), QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition") }));
+}
+
+void HeldOpenFilesTest::heldGuideIsLeftAloneByTheUpgrade()
+{
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    const QString help = installation + QStringLiteral("\\Help");
+    const QString heldGuide = help + QStringLiteral("\\R27K-04 User Guide.pdf");
+    QVERIFY(writeFile(heldGuide, "earlier release", readOnly));
+
+    FileOperationsController controller;
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+    {
+        HeldOpen held(heldGuide);
+        QVERIFY(held.isHeld());
+        controller.upgradeFiles();
+    }
+
+    // The upgrade reports nothing of a single file and goes on with the others.
+    QCOMPARE(recorder.events(), QStringList({ QStringLiteral("log: ::upgradeFiles") }));
+    QCOMPARE(contentOf(heldGuide), QByteArray("earlier release"));
+    QCOMPARE(modeOf(heldGuide), readOnly);
+    QCOMPARE(filesIn(help), guides);
+    for (const QString &guide : guides) {
+        if (help + QLatin1Char('\\') + guide != heldGuide)
+            QCOMPARE(contentOf(help + QLatin1Char('\\') + guide),
+                     contentOf(QStringLiteral(":/assets/UserManuals/") + guide));
+    }
+}
+
+void HeldOpenFilesTest::readOnlyFilesOfAnEarlierReleaseAreReplacedAndRemoved()
+{
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    QVERIFY(prefix.writeConfigFile(configWithPlates(QString())));
+    const QString help = installation + QStringLiteral("\\Help");
+    const QString plates = installation + QStringLiteral("\\Plates");
+    // Windows' DeleteFile refuses every one of these until the attribute is cleared.
+    const QStringList earlier = { help + QStringLiteral("\\R27K_04 User Guide.pdf"),
+                                  help + QStringLiteral("\\R27V-02 User Guide.pdf"),
+                                  help + QStringLiteral("\\H27K-01 User Guide.pdf"),
+                                  plates + QStringLiteral("\\R27V-02-0201.PlateDefinition"),
+                                  plates + QStringLiteral("\\G27S-01-0201.PlateDefinition"),
+                                  installation + r27kName };
+    for (const QString &file : earlier) {
+        QVERIFY(writeFile(file, "earlier release", readOnly));
+        QVERIFY(!QFile(file).open(QIODevice::WriteOnly));
+    }
+
+    FileOperationsController controller;
+    QSignalSpy complete(&controller, &FileOperationsController::workComplete);
+    controller.addFile(r27kName, r27kResource);
+    controller.setWorkingPath(installation);
+    controller.setTotalOperations(2);
+    controller.upgradeFiles();
+    controller.beginNextFileCopy();
+    controller.duplicateFileOperation(true);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 5000);
+
+    QCOMPARE(filesIn(help), guides);
+    QCOMPARE(filesIn(plates),
+             QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition"), replacementPackage }));
+    QCOMPARE(contentOf(installation + r27kName), contentOf(r27kResource));
+    QCOMPARE(modeOf(installation + r27kName), readOnly);
+    QCOMPARE(contentOf(help + QStringLiteral("\\H27K-01 User Guide.pdf")),
+             contentOf(QStringLiteral(":/assets/UserManuals/H27K-01 User Guide.pdf")));
+}
+
+QTEST_GUILESS_MAIN(HeldOpenFilesTest)
+#include "heldopenfilestest.moc"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Windows executable and the test suite as Windows programs (scripts/build-windows.sh),
+# then runs the suite under Wine, in a prefix that the run makes with wineboot inside the build
+# tree, on a virtual X display. Arguments go to ctest.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build-windows}
+
+packages=(wine wine64 xvfb xauth xdotool x11-utils imagemagick python3-pefile fonts-wine
+          fonts-liberation2 fonts-dejavu-core)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+        || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "Installing missing Debian packages: ${missing[*]}"
+    sudo=()
+    ((EUID == 0)) || sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+BUILD_DIR=$build_dir "$root/scripts/build-windows.sh"
+
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 900 "$@"
