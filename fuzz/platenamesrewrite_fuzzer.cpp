@@ -1,7 +1,8 @@
 // libFuzzer target for the PlateNames rewrite. It checks what the rewrite promises, not only that
-// it survives: the lines around the PlateNames line come back unchanged, the new line is sorted and
-// has no empty entry, every real plate that was queued is listed, and a file without the key is
-// refused.
+// it survives: the line rewritten is the first that starts with the key (the first key anywhere
+// only when no line starts with it), the lines around it come back unchanged, the new line is
+// sorted and has no empty entry, CRs before its line end stay there, every real plate that was
+// queued is listed, and a file without the key is refused.
 //
 // Input layout: one byte of flags, then optional extra texts each ended by a NUL byte, then the
 // configuration file's bytes.
@@ -90,18 +91,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (flags & 0x10)
         withdrawn << extraWithdrawn;
 
-    const QString content = VexaConfigFile::decode(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
-    const PlateNamesRewrite result = rewritePlateNames(content, queued, withdrawn);
+    const QByteArray bytes = VexaConfigFile::decode(
+        QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    const PlateNamesRewrite result = rewritePlateNames(bytes, queued, withdrawn);
+    // Latin-1 maps every byte to one character, so the checks below read the file as text.
+    const QString content = QString::fromLatin1(bytes.constData(), bytes.size());
 
-    const int keyAt = content.indexOf(plateNamesKey);
-    if (keyAt < 0) {
-        REQUIRE(!result.found, content);
-        return 0;
+    // The line that starts with the key is the one the target software reads; a key inside another
+    // line (such as "LastPlateNames=") counts only where no line starts with it.
+    const QStringList before = content.split(QLatin1Char('\n'));
+    int keyLine = -1;
+    int keyColumn = 0;
+    for (int i = 0; i < before.size() && keyLine < 0; ++i) {
+        if (before.at(i).startsWith(plateNamesKey))
+            keyLine = i;
     }
-    REQUIRE(result.found, content);
+    if (keyLine < 0) {
+        const int keyAt = content.indexOf(plateNamesKey);
+        if (keyAt < 0) {
+            REQUIRE(!result.found(), content);
+            return 0;
+        }
+        keyLine = content.leftRef(keyAt).count(QLatin1Char('\n'));
+        keyColumn = keyAt - (content.leftRef(keyAt).lastIndexOf(QLatin1Char('\n')) + 1);
+    }
+    REQUIRE(result.found(), content);
 
-    const QString &newLine = result.newLine;
+    const QString newLine = QString::fromLatin1(result.newLine());
+    const QString newContent = QString::fromLatin1(result.content());
+    REQUIRE(result.newLineSize() == newLine.size(), newLine);
+    REQUIRE(result.contentSize() == newContent.size(), newContent);
     REQUIRE(newLine.startsWith(plateNamesKey), newLine);
     REQUIRE(!newLine.contains(QLatin1Char('\n')), newLine);
 
@@ -112,21 +131,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (i > 0)
             REQUIRE(!(entries.at(i) < entries.at(i - 1)), newLine);
     }
+    const QStringList after = newContent.split(QLatin1Char('\n'));
+    REQUIRE(before.size() == after.size(), newContent);
 
-    const QStringList before = content.split(QLatin1Char('\n'));
-    const QStringList after = result.content.split(QLatin1Char('\n'));
-    REQUIRE(before.size() == after.size(), result.content);
-
-    const int keyLine = content.leftRef(keyAt).count(QLatin1Char('\n'));
-    const int lineStart = content.leftRef(keyAt).lastIndexOf(QLatin1Char('\n')) + 1;
-    const QString linePrefix = before.at(keyLine).left(keyAt - lineStart);
-    const QString oldLine = before.at(keyLine).mid(keyAt - lineStart);
+    const QString linePrefix = before.at(keyLine).left(keyColumn);
+    const QString oldLine = before.at(keyLine).mid(keyColumn);
+    int trailingCrs = 0;
+    while (trailingCrs < oldLine.size() - plateNamesKey.size()
+           && oldLine.at(oldLine.size() - 1 - trailingCrs) == QLatin1Char('\r'))
+        ++trailingCrs;
+    const QString newWholeLine = newLine + oldLine.right(trailingCrs);
+    // CRs left before the line end stay there, outside the entries: sorted into the middle they
+    // would make an entry the target software cannot match.
+    if (!oldLine.leftRef(oldLine.size() - trailingCrs).contains(QLatin1Char('\r'))
+        && !extraQueued.contains(QLatin1Char('\r')))
+        REQUIRE(!newLine.contains(QLatin1Char('\r')), newLine);
     for (int i = 0; i < before.size(); ++i) {
         QString expected = before.at(i);
         if (i == keyLine)
-            expected = linePrefix + newLine;
+            expected = linePrefix + newWholeLine;
         else if (i > keyLine && before.at(i) == oldLine)
-            expected = newLine;
+            expected = newWholeLine;
         REQUIRE(after.at(i) == expected,
                 QStringLiteral("line %1: ").arg(i) + after.at(i) + QStringLiteral(" != ")
                     + expected);

@@ -154,10 +154,13 @@ void PlateNamesRewriteTest::rewritesTheFile()
     const PlateNamesRewrite result
         = rewritePlateNames(VexaConfigFile::decode(file), queued, withdrawn);
 
-    QCOMPARE(result.found, found);
-    QCOMPARE(result.newLine, newLine);
-    if (found)
-        QCOMPARE(VexaConfigFile::encode(result.content), expected);
+    QCOMPARE(result.found(), found);
+    QCOMPARE(QString::fromLatin1(result.newLine()), newLine);
+    if (found) {
+        QCOMPARE(VexaConfigFile::encode(result.content()), expected);
+        QCOMPARE(result.contentSize(), result.content().size());
+        QCOMPARE(result.newLineSize(), result.newLine().size());
+    }
 }
 
 QTEST_GUILESS_MAIN(PlateNamesRewriteTest)

@@ -1,5 +1,6 @@
 #include "fileoperations/vexaconfigfile.h"
 
+#include <QBuffer>
 #include <QTest>
 
 class VexaConfigFileTest : public QObject
@@ -12,6 +13,8 @@ private slots:
     void everyByteSurvives();
     void lineEnds_data();
     void lineEnds();
+    void encoderWritesWhatEncodeGives_data();
+    void encoderWritesWhatEncodeGives();
 };
 
 void VexaConfigFileTest::path_data()
@@ -57,26 +60,61 @@ void VexaConfigFileTest::everyByteSurvives()
 void VexaConfigFileTest::lineEnds_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("written");
 
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb\n")
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n")
                            << QByteArray("a\r\nb\r\n");
-    QTest::newRow("bare LF") << QByteArray("a\nb") << QStringLiteral("a\nb")
+    QTest::newRow("bare LF") << QByteArray("a\nb") << QByteArray("a\nb")
                              << QByteArray("a\r\nb");
     QTest::newRow("CR before CR LF")
-        << QByteArray("a\r\r\n") << QStringLiteral("a\r\n") << QByteArray("a\r\r\n");
-    QTest::newRow("lone CR") << QByteArray("a\rb") << QStringLiteral("a\rb") << QByteArray("a\rb");
+        << QByteArray("a\r\r\n") << QByteArray("a\r\n") << QByteArray("a\r\r\n");
+    QTest::newRow("line ends first and doubled")
+        << QByteArray("\r\n\nx\r\n\r\n") << QByteArray("\n\nx\n\n")
+        << QByteArray("\r\n\r\nx\r\n\r\n");
+    QTest::newRow("CR at the end") << QByteArray("a\r\nb\r") << QByteArray("a\nb\r")
+                                   << QByteArray("a\r\nb\r");
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a\rb") << QByteArray("a\rb");
 }
 
 void VexaConfigFileTest::lineEnds()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QString, text);
+    QFETCH(QByteArray, text);
     QFETCH(QByteArray, written);
 
     QCOMPARE(VexaConfigFile::decode(file), text);
     QCOMPARE(VexaConfigFile::encode(text), written);
+}
+
+void VexaConfigFileTest::encoderWritesWhatEncodeGives_data()
+{
+    QTest::addColumn<int>("pieceSize");
+
+    // Pieces that end on either side of a line end, and ones longer than the encoder's buffer.
+    QTest::newRow("single bytes") << 1;
+    QTest::newRow("odd pieces") << 7;
+    QTest::newRow("larger than the buffer") << 100000;
+}
+
+void VexaConfigFileTest::encoderWritesWhatEncodeGives()
+{
+    QFETCH(int, pieceSize);
+
+    QByteArray text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray(i % 97, 'v') + "\n";
+    text += "\nlast\rline";
+
+    QBuffer written;
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    VexaConfigFile::Encoder encoder(written);
+    for (int from = 0; from < text.size(); from += pieceSize)
+        encoder.write(text.constData() + from, qMin(pieceSize, text.size() - from));
+    QVERIFY(encoder.finish());
+
+    QCOMPARE(written.data(), VexaConfigFile::encode(text));
+    QCOMPARE(VexaConfigFile::decode(written.data()), text);
 }
 
 QTEST_GUILESS_MAIN(VexaConfigFileTest)

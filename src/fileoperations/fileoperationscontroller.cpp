@@ -121,12 +121,30 @@ static bool installFromResource(const QString &qrcPath, const QString &destinati
 }
 
 // Replaces the configuration file in one step: a write that fails leaves the old file untouched.
-static bool writeConfigFile(const QString &path, const QString &content)
+static bool writeConfigFile(const QString &path, const PlateNamesRewrite &rewrite)
 {
     QSaveFile file(Platform::nativePath(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    return writeAll(file, VexaConfigFile::encode(content)) && file.commit();
+    VexaConfigFile::Encoder encoder(file);
+    rewrite.writeContent(
+        [&encoder](const char *data, int size) { encoder.write(data, size); });
+    return encoder.finish() && file.flush() && file.commit();
+}
+
+// A log message of a fixed text and a whole file, built in one text whose buffer serves every such
+// message of the final operation: each may be as large as the configuration file.
+static void setMessage(QString &message, QLatin1String text, int capacity)
+{
+    message.resize(0);
+    if (message.capacity() < capacity)
+        message.reserve(capacity);
+    message += text;
+}
+
+static void appendLatin1(QString &message, const char *data, int size)
+{
+    message.append(QLatin1String(data, size));
 }
 
 FileOperationsController::FileOperationsController(QObject *parent)
@@ -338,23 +356,45 @@ bool FileOperationsController::updateConfigFile()
         return false;
     }
     QFile file(Platform::nativePath(path));
-    if (!file.open(QIODevice::ReadWrite)) {
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadWrite) || !VexaConfigFile::readAll(file, &bytes)) {
         emit logText(QStringLiteral("Unable to open vexa2config file"));
         return false;
     }
-    const QString content = VexaConfigFile::decode(file.readAll());
     file.close();
-    emit logText(QStringLiteral("Current vexa2 fc: ") + content);
+    QByteArray content = VexaConfigFile::decode(std::move(bytes));
 
+    static const QLatin1String current("Current vexa2 fc: ");
+    static const QLatin1String replacement("New replacement: ");
+    static const QLatin1String finalFile("Final file: ");
+    int queuedSize = 0;
+    for (const QString &text : qAsConst(m_enableTexts))
+        queuedSize += text.size();
+    QString message;
+    const int capacity = current.size() + content.size() + queuedSize;
+    setMessage(message, current, capacity);
+    appendLatin1(message, content.constData(), content.size());
+    emit logText(message);
+
+    // The line is edited where it stands in the content, which is no longer needed as it was.
     const PlateNamesRewrite rewrite
-        = rewritePlateNames(content, m_enableTexts, withdrawnEnableTexts);
-    if (!rewrite.found) {
+        = rewritePlateNames(std::move(content), m_enableTexts, withdrawnEnableTexts);
+    if (!rewrite.found()) {
         emit logText(QStringLiteral("No PlateNames= line in vexa2config file, left it unchanged"));
         return false;
     }
-    emit logText(QStringLiteral("New replacement: ") + rewrite.newLine);
-    emit logText(QStringLiteral("Final file: ") + rewrite.content);
-    if (!writeConfigFile(path, rewrite.content)) {
+    const auto append = [&message](const char *data, int size) {
+        appendLatin1(message, data, size);
+    };
+    setMessage(message, replacement, capacity);
+    rewrite.writeNewLine(append);
+    emit logText(message);
+    setMessage(message, finalFile, capacity);
+    rewrite.writeContent(append);
+    emit logText(message);
+    message = QString();
+
+    if (!writeConfigFile(path, rewrite)) {
         // The old file is still in place; say so, or the log would read like a success.
         emit logText(QStringLiteral("Unable to write vexa2config file, left it unchanged"));
         return false;

@@ -3,8 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 // The target software's per-user configuration file, VEXA2.ini: where it lies and how its bytes
 // become text and back. Only the "PlateNames=" line is ever edited (see platenamesrewrite.h).
+//
+// The text stays in bytes, read as Latin-1: each byte is one character and comes back as that
+// byte, so whatever encoding the user's lines are in (UTF-8 with or without a byte-order mark,
+// Windows-1252, bytes after a NUL) they come back unchanged.
 namespace VexaConfigFile {
 
 // The file's Windows-form path below the roaming part of an application-data location such as
@@ -12,10 +18,32 @@ namespace VexaConfigFile {
 // "Roaming" folder.
 QString path(const QString &appDataLocation);
 
-// The file is a Windows text file, so CR LF is read as LF and every LF is written as CR LF. Latin-1
-// maps each byte to one character and back: whatever encoding the user's lines are in (UTF-8 with
-// or without a byte-order mark, Windows-1252, bytes after a NUL) they come back unchanged.
-QString decode(const QByteArray &bytes);
-QByteArray encode(const QString &content);
+// Every byte up to the end of the device, or false when a read failed or stopped short: a file
+// that was only partly read must not be written back.
+bool readAll(QIODevice &device, QByteArray *bytes);
+
+// The file is a Windows text file, so CR LF is read as LF and every LF is written as CR LF.
+// decode() works in place when it holds the only reference to the bytes.
+QByteArray decode(QByteArray bytes);
+QByteArray encode(const QByteArray &content);
+
+// Writes text to a device as encode() would, through a buffer of its own: the text may come in
+// many small pieces. Reports whether every byte was written.
+class Encoder
+{
+public:
+    explicit Encoder(QIODevice &device);
+    void write(const char *data, int size);
+    bool finish();
+
+private:
+    void put(const char *data, int size);
+    void flushBuffer();
+
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    int m_used = 0;
+    bool m_failed = false;
+};
 
 } // namespace VexaConfigFile

@@ -6,21 +6,39 @@
 #include <QLocale>
 
 // One '?' per character that Latin-1 cannot hold; QString::toLatin1() would give two for a
-// character outside the Basic Multilingual Plane.
-static QByteArray toLatin1Lossy(const QString &text)
+// character outside the Basic Multilingual Plane. Converted in pieces through a buffer of fixed
+// size: a message may hold a whole configuration file.
+static bool writeLatin1Lossy(QFile &file, const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            bytes.append('?');
-            ++i;
-        } else {
-            bytes.append(c.unicode() < 256 ? char(c.unicode()) : '?');
+    char buffer[64 * 1024];
+    const ushort *in = text.utf16();
+    const ushort *const end = in + text.size();
+    while (in != end) {
+        const int block = int(qMin<qptrdiff>(end - in, qptrdiff(sizeof buffer)));
+        // Latin-1 text, the usual case, in a loop simple enough for the compiler to vectorise.
+        ushort all = 0;
+        for (int i = 0; i < block; ++i) {
+            all |= in[i];
+            buffer[i] = char(in[i]);
         }
+        int used = block;
+        int taken = block;
+        if (all >= 256) {
+            used = 0;
+            taken = 0;
+            while (taken < block) {
+                const ushort c = in[taken++];
+                buffer[used++] = c < 256 ? char(c) : '?';
+                if (QChar::isHighSurrogate(c) && in + taken != end
+                    && QChar::isLowSurrogate(in[taken]))
+                    ++taken;
+            }
+        }
+        if (file.write(buffer, used) != used)
+            return false;
+        in += taken;
     }
-    return bytes;
+    return true;
 }
 
 TheLogger::TheLogger(QObject *parent) : QObject(parent)
@@ -39,7 +57,8 @@ void TheLogger::logIt(QString message)
     QFile file(m_logFilePath);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text))
         return;
-    file.write(toLatin1Lossy(message + QLatin1Char('\n')));
+    if (writeLatin1Lossy(file, message))
+        file.write("\n", 1);
     file.flush();
     file.close();
 }
