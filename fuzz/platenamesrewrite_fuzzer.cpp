@@ -45,6 +45,12 @@ static const QStringList withdrawnTexts = {
             fail(#condition, detail);                                                              \
     } while (false)
 
+// The QByteArray overload of QString::fromLatin1() would stop at the first NUL.
+static QString latin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.constData(), bytes.size());
+}
+
 // An enable text is one line: a line end inside it would move the lines after it, which no real
 // text does.
 static QString takeText(const uint8_t *&data, size_t &size)
@@ -95,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray(reinterpret_cast<const char *>(data), int(size)));
     const PlateNamesRewrite result = rewritePlateNames(bytes, queued, withdrawn);
     // Latin-1 maps every byte to one character, so the checks below read the file as text.
-    const QString content = QString::fromLatin1(bytes.constData(), bytes.size());
+    const QString content = latin1(bytes);
 
     // The line that starts with the key is the one the target software reads; a key inside another
     // line (such as "LastPlateNames=") counts only where no line starts with it.
@@ -117,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     REQUIRE(result.found(), content);
 
-    const QString newLine = QString::fromLatin1(result.newLine());
-    const QString newContent = QString::fromLatin1(result.content());
+    const QString newLine = latin1(result.newLine());
+    const QString newContent = latin1(result.content());
     REQUIRE(result.newLineSize() == newLine.size(), newLine);
     REQUIRE(result.contentSize() == newContent.size(), newContent);
     REQUIRE(newLine.startsWith(plateNamesKey), newLine);

@@ -6,9 +6,11 @@
 #include "temporarywineprefix.h"
 #include "unprivileged.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,6 +75,7 @@ private slots:
     void configurationPermissionsCannotBeSet();
     void configurationWriteInUnwritableFolderFails();
     void configurationWriteFailingMidwayKeepsTheFile();
+    void configurationReadFailingMidwayKeepsTheFile();
 };
 
 void FinalOperationTest::upgradeInstallsEveryGuide_data()
@@ -339,6 +342,58 @@ void FinalOperationTest::configurationWriteFailingMidwayKeepsTheFile()
     QCOMPARE(recorder.events(), failedWriteEvents(h27kText, after));
     QCOMPARE(prefix.readConfigFile(), configWithPlates(h27kText));
     QCOMPARE(filesIn(folder), QStringList({ QStringLiteral("VEXA2.ini") }));
+}
+
+// The first part of the file is read, then the disk fails: what was read still holds the whole
+// PlateNames line, and writing it back would cut off the rest of the user's file.
+void FinalOperationTest::configurationReadFailingMidwayKeepsTheFile()
+{
+    static const char inside[] = "PLATEIMPORTER_TEST_FAILING_READ";
+    if (!qEnvironmentVariableIsSet(inside)) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(inside), QStringLiteral("1"));
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAILING_READ_LIBRARY));
+        // In the sanitizer build the preloaded library comes before the sanitizer's runtime.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS"))
+                               + QStringLiteral(":verify_asan_link_order=0"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(),
+                      { QString::fromLatin1(QTest::currentTestFunction()) });
+        QVERIFY(process.waitForFinished(120000));
+        const QByteArray output = process.readAll();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 output.constData());
+        return;
+    }
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    const QByteArray config = configWithPlates(h27kText) + "[Window]\r\nGeometry=0,0,1280,1024\r\n";
+    QVERIFY(prefix.writeConfigFile(config));
+    const QString native = QFileInfo(prefix.native(TemporaryWinePrefix::configFile()))
+                               .canonicalFilePath();
+    const int readable = config.indexOf("[Window]");
+    qputenv("PLATEIMPORTER_FAILING_READ",
+            QFile::encodeName(native) + ':' + QByteArray::number(readable));
+    // The fault is in effect: Qt reads the first part without reporting an error.
+    QCOMPARE(contentOf(native), config.left(readable));
+
+    FileOperationsController controller;
+    controller.addEnableText(r27kText);
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+    controller.doFinalOperation();
+    qunsetenv("PLATEIMPORTER_FAILING_READ");
+
+    QCOMPARE(recorder.events(),
+             QStringList({ QStringLiteral("log: looking for config file"),
+                           QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile(),
+                           QStringLiteral("log: Unable to open vexa2config file"),
+                           QStringLiteral("couldNotFindVexaConfig") }));
+    QCOMPARE(prefix.readConfigFile(), config);
 }
 
 QTEST_GUILESS_MAIN(FinalOperationTest)

@@ -101,6 +101,13 @@ void PlateNamesRewriteTest::rewritesTheFile_data()
     QTest::newRow("lone CR kept") << QByteArray("Note=a\rb\r\r\nPlateNames=B\r\n") << queue({ a })
                                   << true << line({ a, b })
                                   << QByteArray("Note=a\rb\r\r\nPlateNames=A,B\r\n");
+    QTest::newRow("CR before the line end stays there")
+        << QByteArray("PlateNames=R27K,H27K\r\r\nX=1\r\n") << queue({ QStringLiteral("R27N") })
+        << true << QStringLiteral("PlateNames=H27K,R27K,R27N")
+        << QByteArray("PlateNames=H27K,R27K,R27N\r\r\nX=1\r\n");
+    QTest::newRow("CRs at the end of the last line")
+        << QByteArray("X=1\r\nPlateNames=B\r\r") << queue({ a }) << true << line({ a, b })
+        << QByteArray("X=1\r\nPlateNames=A,B\r\r");
     QTest::newRow("UTF-8 byte-order mark and text")
         << QByteArray(
                "\xEF\xBB\xBF[General]\r\nUser=J\xC3\xBCrgen \xE2\x82\xAC\r\nPlateNames=B\r\n")
@@ -131,9 +138,19 @@ void PlateNamesRewriteTest::rewritesTheFile_data()
     QTest::newRow("identical second line rewritten too")
         << QByteArray("PlateNames=B\r\nX=1\r\nPlateNames=B") << queue({ a }) << true
         << line({ a, b }) << QByteArray("PlateNames=A,B\r\nX=1\r\nPlateNames=A,B");
+    QTest::newRow("key inside other keys above the line")
+        << QByteArray("LastPlateNames=C\r\nDefaultPlateNames=C,D\r\nPlateNames=B\r\n")
+        << queue({ a }) << true << line({ a, b })
+        << QByteArray("LastPlateNames=C\r\nDefaultPlateNames=C,D\r\nPlateNames=A,B\r\n");
+    QTest::newRow("key inside a value on the line above")
+        << QByteArray("Note=see PlateNames=C\nPlateNames=B") << queue({ a }) << true
+        << line({ a, b }) << QByteArray("Note=see PlateNames=C\r\nPlateNames=A,B");
     QTest::newRow("key after other text on its line")
         << QByteArray("X=1\r\nKey PlateNames=B\r\n") << queue({ a }) << true << line({ a, b })
         << QByteArray("X=1\r\nKey PlateNames=A,B\r\n");
+    QTest::newRow("only keys inside other keys")
+        << QByteArray("LastPlateNames=C\r\nDefaultPlateNames=D\r\n") << queue({ a }) << true
+        << line({ a, c }) << QByteArray("LastPlateNames=A,C\r\nDefaultPlateNames=D\r\n");
 
     QTest::newRow("no PlateNames")
         << head + tail << queue({ a }) << false << QString() << QByteArray();
@@ -155,7 +172,8 @@ void PlateNamesRewriteTest::rewritesTheFile()
         = rewritePlateNames(VexaConfigFile::decode(file), queued, withdrawn);
 
     QCOMPARE(result.found(), found);
-    QCOMPARE(QString::fromLatin1(result.newLine()), newLine);
+    const QByteArray written = result.newLine();
+    QCOMPARE(QString::fromLatin1(written.constData(), written.size()), newLine);
     if (found) {
         QCOMPARE(VexaConfigFile::encode(result.content()), expected);
         QCOMPARE(result.contentSize(), result.content().size());
