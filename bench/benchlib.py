@@ -36,6 +36,21 @@ def run_measured(command, **kwargs):
     return elapsed, usage.ru_maxrss, process.returncode
 
 
+def run_reporting(command, **kwargs):
+    """Runs a process that prints its own figures; returns (its standard output, peak resident size
+    in KiB). Exits when it fails."""
+    with tempfile.TemporaryFile() as output:
+        process = subprocess.Popen(command, stdout=output, stderr=subprocess.PIPE, **kwargs)
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
+            sys.exit(f"{' '.join(command)} ended with {process.returncode}: "
+                     f"{process.stderr.read().decode(errors='replace')}")
+        process.stderr.close()
+        output.seek(0)
+        return output.read().decode(), usage.ru_maxrss
+
+
 def time_command(command, **kwargs):
     """Wall seconds of one run of a command that must succeed."""
     elapsed, _, status = run_measured(command, **kwargs)

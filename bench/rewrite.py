@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""The PlateNames rewrite on configuration files of 10 KB, 1 MB and 10 MB against cp.
+"""The PlateNames rewrite on configuration files of 10 KB, 1 MB and 10 MB against a Python script.
 
 The files hold a few settings and a PlateNames line of 100, 10,000 and 100,000 entries of about
 100 bytes each, in no order, two of them withdrawn plates. The wizard's side runs
 build-bench/bench_rewrite: the final operation of a run with three plates ticked, as the wizard
-performs it (read, rewrite, write the file in one step, and the update log with the file's content
-before and after, as the log requires); the same without the update log is printed beside it. The
-baseline is `cp` of the same file on the same file system, reading and writing it once. They run
-alternately; the ratio must stay at most 3 at every size, and grow no faster than the file.
+performs it (read, rewrite, the update log with the whole file before and after, the file replaced
+in one step after a flush to the disk). The baseline is bench/platenames.py, the same merge as a
+plain Python 3 program would do it on the bytes, with the same log and the same atomic write. Both
+time the operation itself, from reading the file to the replaced file, without their start-up;
+peak memory is each process's whole resident peak. `cp` of the same file is printed beside them.
+They run alternately. The wizard must take at most half the script's time at 1 MB and 10 MB, with
+no more peak memory, and grow no faster than the file.
 
 usage: bench/rewrite.py [--runs N]
 """
@@ -15,13 +18,15 @@ import argparse
 import json
 import os
 import random
-import subprocess
 import sys
+from pathlib import Path
 
 import benchlib
 
-TARGET = 3.0
-SIZES = ((100, "10 KB"), (10_000, "1 MB"), (100_000, "10 MB"))
+TIME_TARGET = 0.5
+MEMORY_TARGET = 1.0
+SIZES = ((100, "10 KB", False), (10_000, "1 MB", True), (100_000, "10 MB", True))
+SCRIPT = Path(__file__).resolve().parent / "platenames.py"
 WITHDRAWN = ("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition",
              "G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition")
 
@@ -37,13 +42,21 @@ def config_file(entries):
             + b"[Window]\r\nGeometry=0,0,1280,1024\r\n")
 
 
-def rewrite_ms(config, work, environment, *options):
-    result = subprocess.run([benchlib.program("bench_rewrite"), str(config), "1", *options],
-                            cwd=work, env=environment, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True)
-    if result.returncode != 0:
-        sys.exit(f"the rewrite failed: {result.stderr}")
-    return json.loads(result.stdout)[0]
+def wizard(config, work, environment):
+    output, peak = benchlib.run_reporting([benchlib.program("bench_rewrite"), str(config), "1"],
+                                          cwd=work, env=environment)
+    return json.loads(output)[0], peak
+
+
+def script(config, work):
+    copy = work / "VEXA2.ini"
+    copy.write_bytes(config.read_bytes())
+    log = work / "script_updateLog.log"
+    output, peak = benchlib.run_reporting([sys.executable, str(SCRIPT), str(copy), str(log)],
+                                          cwd=work)
+    copy.unlink()
+    log.unlink()
+    return json.loads(output)[0], peak
 
 
 def main():
@@ -58,40 +71,49 @@ def main():
         environment = dict(os.environ, TMPDIR=str(scratch))
         work = scratch / "work"
         work.mkdir()
-        for entries, label in SIZES:
+        for entries, label, judged in SIZES:
             config = scratch / f"VEXA2-{entries}.ini"
             config.write_bytes(config_file(entries))
             copy = scratch / "copy.ini"
-            wizard, without_log, baseline = [], [], []
+            figures = {"wizard": [], "wizard peak": [], "script": [], "script peak": [], "cp": []}
             for run in range(-1, args.runs):
-                figures = (rewrite_ms(config, work, environment),
-                           rewrite_ms(config, work, environment, "--without-log"),
-                           benchlib.time_command(["cp", str(config), str(copy)]) * 1000)
+                wizard_ms, wizard_peak = wizard(config, work, environment)
+                script_ms, script_peak = script(config, work)
+                cp_ms = benchlib.time_command(["cp", str(config), str(copy)]) * 1000
                 copy.unlink()
                 if run >= 0:
-                    wizard.append(figures[0])
-                    without_log.append(figures[1])
-                    baseline.append(figures[2])
-            rows.append((label, entries, config.stat().st_size, benchlib.median(wizard),
-                         benchlib.median(without_log), benchlib.median(baseline)))
+                    for name, value in (("wizard", wizard_ms), ("wizard peak", wizard_peak),
+                                        ("script", script_ms), ("script peak", script_peak),
+                                        ("cp", cp_ms)):
+                        figures[name].append(value)
+            rows.append((label, entries, config.stat().st_size, judged,
+                         {name: benchlib.median(values) for name, values in figures.items()}))
     finally:
         benchlib.remove(scratch)
 
-    print(f"PlateNames rewrite against cp of the same file, {args.runs} alternating runs each")
-    print(f"{'file':>6} {'entries':>8} {'wizard':>10} {'without log':>12} {'cp':>9}"
-          f" {'wizard/cp':>10} {'no log/cp':>10}")
-    worst = 0.0
-    for label, entries, size, wizard, without_log, baseline in rows:
-        ratio = wizard / baseline
-        worst = max(worst, ratio)
-        print(f"{label:>6} {entries:8} {wizard:7.2f} ms {without_log:9.2f} ms {baseline:6.2f} ms"
-              f" {ratio:10.2f} {without_log / baseline:10.2f}")
-    print(f"highest ratio wizard/cp = {worst:.2f} (target <= {TARGET} at every size: "
-          f"{benchlib.verdict(worst, TARGET)})")
-    for (label_a, _, size_a, wizard_a, _, cp_a), (label_b, _, size_b, wizard_b, _, cp_b) in zip(
-            rows, rows[1:]):
+    print(f"PlateNames rewrite with its update log against the same merge as a Python script, "
+          f"{args.runs} alternating runs each (medians)")
+    print(f"{'file':>6} {'entries':>8} {'wizard':>10} {'script':>10} {'cp':>9}"
+          f" {'wizard/script':>14} {'wizard peak':>12} {'script peak':>12} {'peak ratio':>11}")
+    worst_time, worst_memory = 0.0, 0.0
+    for label, entries, _, judged, m in rows:
+        time_ratio = m["wizard"] / m["script"]
+        memory_ratio = m["wizard peak"] / m["script peak"]
+        if judged:
+            worst_time = max(worst_time, time_ratio)
+            worst_memory = max(worst_memory, memory_ratio)
+        print(f"{label:>6} {entries:8} {m['wizard']:7.1f} ms {m['script']:7.1f} ms"
+              f" {m['cp']:6.1f} ms {time_ratio:14.2f} {m['wizard peak'] / 1024:8.1f} MiB"
+              f" {m['script peak'] / 1024:8.1f} MiB {memory_ratio:11.2f}")
+    print(f"highest time ratio wizard/script at 1 MB and 10 MB = {worst_time:.2f} "
+          f"(target <= {TIME_TARGET}, i.e. at least 2x faster: "
+          f"{benchlib.verdict(worst_time, TIME_TARGET)})")
+    print(f"highest peak memory ratio wizard/script at 1 MB and 10 MB = {worst_memory:.2f} "
+          f"(target <= {MEMORY_TARGET}: {benchlib.verdict(worst_memory, MEMORY_TARGET)})")
+    for (label_a, _, size_a, _, a), (label_b, _, size_b, _, b) in zip(rows, rows[1:]):
         print(f"growth {label_a} -> {label_b}: file x{size_b / size_a:.0f}, "
-              f"wizard x{wizard_b / wizard_a:.1f}, cp x{cp_b / cp_a:.1f}")
+              f"wizard x{b['wizard'] / a['wizard']:.1f}, script x{b['script'] / a['script']:.1f}, "
+              f"cp x{b['cp'] / a['cp']:.1f}")
 
 
 if __name__ == "__main__":

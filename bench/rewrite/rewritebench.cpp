@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -37,12 +38,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s CONFIG_FILE REPETITIONS [--without-log]\n", argv[0]);
         return 2;
     }
-    QFile source(arguments.at(1));
-    if (!source.open(QIODevice::ReadOnly)) {
+    // Copied into place by the file system for every repetition, so that the process's peak memory
+    // is the final operation's alone.
+    const QString source = arguments.at(1);
+    if (!QFileInfo(source).isFile()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 2;
     }
-    const QByteArray config = source.readAll();
     const int repetitions = arguments.at(2).toInt();
 
     TemporaryWinePrefix prefix;
@@ -56,7 +58,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < repetitions; ++i) {
         for (const QString &log : QDir().entryList({ QStringLiteral("*_updateLog.log") }))
             QFile::remove(log);
-        if (!prefix.writeConfigFile(config)) {
+        const QString config = prefix.native(TemporaryWinePrefix::configFile());
+        QFile::remove(config);
+        if (!QDir().mkpath(QFileInfo(config).path()) || !QFile::copy(source, config)) {
             std::fprintf(stderr, "cannot write the configuration file\n");
             return 2;
         }
