@@ -179,8 +179,12 @@ void FileOperationsControllerTest::copiesMissingFilesWithAPauseAfterEach()
                                      QStringLiteral("nextFile ") + finalizing,
                                      QStringLiteral("log: CurrentOperation: 2 total: 3") };
     const QString registered = h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText;
-    QCOMPARE(recorder.events(),
-             firstStep + secondStep + finalOperationEvents(r27vText, registered));
+    const QStringList wholeRun
+        = firstStep + secondStep + finalOperationEvents(r27vText, registered);
+    QCOMPARE(recorder.events(), wholeRun);
+    // The run ends with the final operation: a timer that fired again would start a second one.
+    QTest::qWait(2 * 300 + 100);
+    QCOMPARE(recorder.events(), wholeRun);
 
     const qint64 firstPause = recorder.timeOf(QStringLiteral("log: CurrentOperation: 1 total: 3"))
         - recorder.timeOf(QStringLiteral("nextFile ") + h27kName);
