@@ -7,6 +7,42 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// A signal emitted while an object is being constructed reaches no receiver, since none can be
+// connected yet, so no QSignalSpy sees it. Qt's signal-spy hooks (which "-vs" uses) see every
+// emission; their layout is Qt 5's, exported by QtCore.
+struct QSignalSpyCallbackSet
+{
+    using BeginCallback = void (*)(QObject *caller, int signalOrMethodIndex, void **argv);
+    using EndCallback = void (*)(QObject *caller, int signalOrMethodIndex);
+    BeginCallback signal_begin_callback;
+    BeginCallback slot_begin_callback;
+    EndCallback signal_end_callback;
+    EndCallback slot_end_callback;
+};
+void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet *callback_set);
+
+static QStringList *emittedSignals = nullptr;
+
+// Every signal emitted while action runs, as "<class> signal <index>".
+template<typename Action>
+static QStringList signalsEmittedBy(Action action)
+{
+    QStringList emitted;
+    emittedSignals = &emitted;
+    QSignalSpyCallbackSet callbacks = {
+        [](QObject *caller, int signal, void **) {
+            *emittedSignals << QString::fromLatin1(caller->metaObject()->className())
+                    + QStringLiteral(" signal ") + QString::number(signal);
+        },
+        nullptr, nullptr, nullptr
+    };
+    qt_register_signal_spy_callbacks(&callbacks);
+    action();
+    qt_register_signal_spy_callbacks(nullptr);
+    emittedSignals = nullptr;
+    return emitted;
+}
+
 static const QString defaultFolder
     = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
 
@@ -25,16 +61,15 @@ private slots:
 
 void CurrentInstallationCheckerTest::startsOnTheDefaultFolderSilently()
 {
-    CurrentInstallationChecker checker;
-    QSignalSpy changed(&checker, &CurrentInstallationChecker::currentInstallationPathChanged);
-    QSignalSpy logged(&checker, &CurrentInstallationChecker::logText);
+    QScopedPointer<CurrentInstallationChecker> checker;
+    const QStringList emitted
+        = signalsEmittedBy([&checker] { checker.reset(new CurrentInstallationChecker); });
+    QCOMPARE(emitted, QStringList());
 
-    QCOMPARE(checker.currentInstallationPath(), defaultFolder);
-    QCOMPARE(checker.defaultPath(), defaultFolder);
+    QCOMPARE(checker->currentInstallationPath(), defaultFolder);
+    QCOMPARE(checker->defaultPath(), defaultFolder);
     QCOMPARE(defaultFolder.size(), 51);
-    QCOMPARE(checker.property("currentInstallationPath").toString(), defaultFolder);
-    QCOMPARE(changed.count(), 0);
-    QCOMPARE(logged.count(), 0);
+    QCOMPARE(checker->property("currentInstallationPath").toString(), defaultFolder);
 }
 
 void CurrentInstallationCheckerTest::windowsPahtify_data()
