@@ -2,14 +2,19 @@
 
 #include "unprivileged.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <clocale>
 
 class TheLoggerTest : public QObject
 {
@@ -20,6 +25,7 @@ private slots:
     void cleanup();
 
     void fileIsNamedAfterTheStartMinute();
+    void monthIsNamedInTheSystemLanguage();
     void startEntryHasTwoLines();
     void entries_data();
     void entries();
@@ -69,6 +75,64 @@ void TheLoggerTest::fileIsNamedAfterTheStartMinute()
     QCOMPARE(info.absolutePath(), QFileInfo(m_workDir->path()).absoluteFilePath());
     QVERIFY(info.exists());
     QCOMPARE(QDir(m_workDir->path()).entryList(QDir::Files), QStringList { info.fileName() });
+}
+
+// A German system names the month in German: the name follows the system locale, not C's. The
+// locale is generated into a folder of the test's own, so the test needs no set-up on the machine
+// beyond the locale sources (Debian package "locales"), and runs again in a process started under
+// that locale.
+void TheLoggerTest::monthIsNamedInTheSystemLanguage()
+{
+    static const char inside[] = "PLATEIMPORTER_TEST_GERMAN_LOCALE";
+    if (!qEnvironmentVariableIsSet(inside)) {
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        QVERIFY2(!localedef.isEmpty(), "localedef is needed (Debian package locales)");
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        QProcess define;
+        define.setProcessChannelMode(QProcess::MergedChannels);
+        define.start(localedef,
+                     { QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                       QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8")) });
+        QVERIFY(define.waitForFinished(120000));
+        QVERIFY2(QFileInfo::exists(locales.filePath(QStringLiteral("de_DE.UTF-8/LC_TIME"))),
+                 define.readAll().constData());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(inside), QStringLiteral("1"));
+        environment.insert(QStringLiteral("LOCPATH"), locales.path());
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        QProcess test;
+        test.setProcessEnvironment(environment);
+        test.setProcessChannelMode(QProcess::MergedChannels);
+        test.start(QCoreApplication::applicationFilePath(),
+                   { QString::fromLatin1(QTest::currentTestFunction()) });
+        QVERIFY(test.waitForFinished(120000));
+        const QByteArray output = test.readAll();
+        QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0,
+                 output.constData());
+        return;
+    }
+
+    // The locale is installed and in effect, as on a German system.
+    QCOMPARE(QByteArray(std::setlocale(LC_TIME, nullptr)), QByteArray("de_DE.UTF-8"));
+    const QDateTime before = QDateTime::currentDateTime();
+    TheLogger logger;
+    const QDateTime after = QDateTime::currentDateTime();
+
+    const QString pattern = QStringLiteral("dd-MMM-yyyy-hh_mm");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QStringList candidates
+        = { german.toString(before, pattern) + QStringLiteral("_updateLog.log"),
+            german.toString(after, pattern) + QStringLiteral("_updateLog.log") };
+    const QString name = QFileInfo(logger.logFilePath()).fileName();
+    QVERIFY2(candidates.contains(name), qPrintable(name));
+    QVERIFY(QFileInfo::exists(logger.logFilePath()));
+    // German abbreviations differ from English ones in every month ("Dez.", "Mai", "Jan.").
+    QVERIFY2(!name.startsWith(QLocale::c().toString(before, pattern))
+                 && !name.startsWith(QLocale::c().toString(after, pattern)),
+             qPrintable(name));
 }
 
 void TheLoggerTest::startEntryHasTwoLines()
