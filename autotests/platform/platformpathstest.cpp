@@ -1,3 +1,4 @@
+#include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
 
 #include "temporarywineprefix.h"
@@ -98,17 +99,19 @@ void PlatformPathsTest::roamingLocationIsTheWineUsers()
     QCOMPARE(location,
              QStringLiteral("C:/users/alice/AppData/Roaming/")
                  + QCoreApplication::applicationName());
-    qputenv("USER", saved);
 
-    // Wine keeps that folder in the prefix's drive_c.
+    // The configuration file found from that location is the one Wine keeps for its user in the
+    // prefix's drive_c, where the target software reads it.
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
-    QVERIFY(prefix.native(QStringLiteral("C:\\users"))
-                .startsWith(prefix.path() + QStringLiteral("/dosdevices/c:/")));
-    QVERIFY(QFileInfo(prefix.native(QStringLiteral("C:\\users")))
-                .canonicalFilePath()
-                .startsWith(QFileInfo(prefix.path()).canonicalFilePath()
-                            + QStringLiteral("/drive_c/")));
+    const QString wineUsers = QFileInfo(prefix.path()).canonicalFilePath()
+        + QStringLiteral("/drive_c/users/alice/AppData/Roaming/Veridalis/Tessaron/VEXA2");
+    QVERIFY(QDir().mkpath(wineUsers));
+    QVERIFY(QFile(wineUsers + QStringLiteral("/VEXA2.ini")).open(QIODevice::WriteOnly));
+    const QString found
+        = Platform::nativePath(VexaConfigFile::path(Platform::roamingAppDataLocation()));
+    qputenv("USER", saved);
+    QCOMPARE(QFileInfo(found).canonicalFilePath(), wineUsers + QStringLiteral("/VEXA2.ini"));
 }
 
 void PlatformPathsTest::replacementPermissionsMakeReadOnlyFilesRemovable()
