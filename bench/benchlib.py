@@ -12,10 +12,10 @@ ROOT = Path(__file__).resolve().parent.parent
 BUILD_DIR = Path(os.environ.get("BENCH_BUILD_DIR", ROOT / "build-bench"))
 
 
-def build():
+def build(build_dir=BUILD_DIR, configure_args=()):
     """Configures and builds the bench programs (quietly unless something fails)."""
-    for command in (["cmake", "-S", str(ROOT / "bench"), "-B", str(BUILD_DIR)],
-                    ["cmake", "--build", str(BUILD_DIR), "--parallel", str(os.cpu_count() or 1)]):
+    for command in (["cmake", "-S", str(ROOT / "bench"), "-B", str(build_dir), *configure_args],
+                    ["cmake", "--build", str(build_dir), "--parallel", str(os.cpu_count() or 1)]):
         result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if result.returncode != 0:
             sys.exit(f"{' '.join(command)} failed:\n{result.stdout}")

@@ -69,9 +69,17 @@ if(PLATEIMPORTER_STATIC_QT)
     find_package(Qt5 REQUIRED COMPONENTS QmlImportScanner)
 endif()
 
+# plateimporter_link_qml_plugins(target [PATH_TO_SCAN folder]): the folder whose documents say which
+# modules to link, by default the wizard's own. It is found next to this file, not through
+# PROJECT_SOURCE_DIR, because the bench project builds src/ as a subdirectory of its own.
 function(plateimporter_link_qml_plugins target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PATH_TO_SCAN" "")
+    if(NOT arg_PATH_TO_SCAN)
+        set(arg_PATH_TO_SCAN ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qml)
+    endif()
     if(PLATEIMPORTER_STATIC_QT)
-        qt5_import_qml_plugins(${target} PATH_TO_SCAN ${PROJECT_SOURCE_DIR}/src/qml)
+        get_filename_component(scan_path ${arg_PATH_TO_SCAN} ABSOLUTE)
+        qt5_import_qml_plugins(${target} PATH_TO_SCAN ${scan_path})
         target_link_libraries(${target} PRIVATE Qt5::Quick Qt5::Qml Qt5::Gui Qt5::Core)
     endif()
 endfunction()
