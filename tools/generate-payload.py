@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Regenerate the files embedded in the VEXA Plate Importer.
 
 Writes, relative to the repository root:
@@ -10,15 +10,17 @@ Writes, relative to the repository root:
   src/assets/icons/vexa-plate-importer.svg                   the same icon, scalable
   src/platform/windows/vexa-plate-importer.ico               Windows icon (16, 32, 48)
 
-Only the Python 3 standard library is used. The output is deterministic: fixed timestamps in the
-ZIP entries and PDF metadata, fixed entry order, no randomness, so running the script twice gives
-identical bytes.
+Pictures and guides are drawn with cairo (Debian: python3-cairo), the Windows icon is written by
+Pillow (python3-pil), and the guides' text is set in DejaVu Sans (fonts-dejavu-core); run it with
+Debian's /usr/bin/python3. The output is deterministic for given versions of these: fixed
+timestamps in the ZIP entries and PDF metadata, fixed entry order, no randomness, so running the
+script twice gives identical bytes.
 
 Usage:
-  python3 tools/generate-payload.py            write (or overwrite) every file
-  python3 tools/generate-payload.py --check    exit 1 if any file on disk differs from what the
-                                               script would write
-  python3 tools/generate-payload.py --output-root DIR   write below DIR instead of the repo root
+  tools/generate-payload.py            write (or overwrite) every file
+  tools/generate-payload.py --check    exit 1 if any file on disk differs from what the script
+                                       would write
+  tools/generate-payload.py --output-root DIR   write below DIR instead of the repo root
 """
 
 import argparse
@@ -28,19 +30,25 @@ import os
 import struct
 import sys
 import zipfile
-import zlib
+
+try:
+    import cairo
+    from PIL import Image
+except ImportError as missing:
+    sys.exit("%s: needs python3-cairo and python3-pil (scripts/setup.sh --tests installs them), "
+             "run with /usr/bin/python3" % missing)
 
 ACCENT = (0xA5, 0xB5, 0x22)
 LIGHT = (0xE8, 0xE8, 0xE8)
-MID_GREY = (0x9A, 0x9A, 0x9A)
 DARK = (0x22, 0x22, 0x22)
 
 # Every ZIP entry gets this timestamp so that the archives do not depend on when they were built.
 ZIP_TIMESTAMP = (2021, 2, 1, 0, 0, 0)
-PDF_DATE = "D:20210201000000Z"
+PDF_DATE = "2021-02-01T00:00:00Z"
 
 PLATE_REVISION = "0201"
 MANIFOLD = "Manifold KR"
+GUIDE_FONT = "DejaVu Sans"
 
 
 # --------------------------------------------------------------------------------------------
@@ -76,162 +84,52 @@ USER_GUIDE_CODES = [
 
 
 # --------------------------------------------------------------------------------------------
-# Raster drawing: shapes are signed distance functions (negative inside, in pixels); the
-# coverage of a pixel is clamp(0.5 - distance), which gives cheap anti-aliased edges.
+# Drawing with cairo
 # --------------------------------------------------------------------------------------------
 
-def sd_round_box(x, y, x0, y0, x1, y1, r=0.0):
-    cx, cy = (x0 + x1) * 0.5, (y0 + y1) * 0.5
-    hx, hy = (x1 - x0) * 0.5 - r, (y1 - y0) * 0.5 - r
-    qx, qy = abs(x - cx) - hx, abs(y - cy) - hy
-    outside = math.hypot(max(qx, 0.0), max(qy, 0.0))
-    inside = min(max(qx, qy), 0.0)
-    return outside + inside - r
+def rgb(color):
+    return tuple(c / 255.0 for c in color)
 
 
-def sd_circle(x, y, cx, cy, r):
-    return math.hypot(x - cx, y - cy) - r
+def rounded_rect(cr, x0, y0, x1, y1, r):
+    r = min(r, (x1 - x0) / 2.0, (y1 - y0) / 2.0)
+    cr.new_sub_path()
+    cr.arc(x1 - r, y0 + r, r, -math.pi / 2, 0)
+    cr.arc(x1 - r, y1 - r, r, 0, math.pi / 2)
+    cr.arc(x0 + r, y1 - r, r, math.pi / 2, math.pi)
+    cr.arc(x0 + r, y0 + r, r, math.pi, 3 * math.pi / 2)
+    cr.close_path()
 
 
-def sd_bar(x, y, ax, ay, bx, by, thickness):
-    """A straight stroke from a to b with square (butt) ends, `thickness` wide."""
-    dx, dy = bx - ax, by - ay
-    length = math.hypot(dx, dy)
-    ux, uy = dx / length, dy / length
-    px, py = x - ax, y - ay
-    along = px * ux + py * uy
-    across = -px * uy + py * ux
-    qx = abs(along - length * 0.5) - length * 0.5
-    qy = abs(across) - thickness * 0.5
-    return math.hypot(max(qx, 0.0), max(qy, 0.0)) + min(max(qx, qy), 0.0)
+def fill_rounded(cr, x0, y0, x1, y1, r, color):
+    rounded_rect(cr, x0, y0, x1, y1, r)
+    cr.set_source_rgb(*rgb(color))
+    cr.fill()
 
 
-def coverage(distance):
-    if distance <= -0.5:
-        return 1.0
-    if distance >= 0.5:
-        return 0.0
-    return 0.5 - distance
+def fill_circle(cr, cx, cy, r, color):
+    cr.new_sub_path()
+    cr.arc(cx, cy, r, 0, 2 * math.pi)
+    cr.set_source_rgb(*rgb(color))
+    cr.fill()
 
 
-class Canvas:
-    """A straight-alpha RGBA canvas with 'source over' compositing."""
+def png(surface):
+    out = io.BytesIO()
+    surface.write_to_png(out)
+    return out.getvalue()
 
-    def __init__(self, width, height):
-        self.width = width
-        self.height = height
-        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]
-
-    def fill(self, sdf, color, alpha=1.0, bounds=None):
-        """Paint every pixel whose centre is covered by sdf(x, y) with color."""
-        x0, y0, x1, y1 = bounds if bounds else (0, 0, self.width, self.height)
-        x0, y0 = max(0, int(math.floor(x0)) - 1), max(0, int(math.floor(y0)) - 1)
-        x1, y1 = min(self.width, int(math.ceil(x1)) + 1), min(self.height, int(math.ceil(y1)) + 1)
-        sr, sg, sb = (c / 255.0 for c in color)
-        for j in range(y0, y1):
-            cy = j + 0.5
-            row = j * self.width
-            for i in range(x0, x1):
-                a = coverage(sdf(i + 0.5, cy)) * alpha
-                if a <= 0.0:
-                    continue
-                p = self.px[row + i]
-                da = p[3]
-                oa = a + da * (1.0 - a)
-                p[0] = (sr * a + p[0] * da * (1.0 - a)) / oa
-                p[1] = (sg * a + p[1] * da * (1.0 - a)) / oa
-                p[2] = (sb * a + p[2] * da * (1.0 - a)) / oa
-                p[3] = oa
-
-    def rgba_rows(self):
-        """Rows of 8-bit RGBA bytes, top row first. Fully transparent pixels are zeroed."""
-        rows = []
-        for j in range(self.height):
-            row = bytearray()
-            for i in range(self.width):
-                r, g, b, a = self.px[j * self.width + i]
-                a8 = int(round(a * 255.0))
-                if a8 == 0:
-                    row += b"\x00\x00\x00\x00"
-                else:
-                    row += bytes((int(round(r * 255.0)), int(round(g * 255.0)),
-                                  int(round(b * 255.0)), a8))
-            rows.append(bytes(row))
-        return rows
-
-
-# --------------------------------------------------------------------------------------------
-# PNG encoding
-# --------------------------------------------------------------------------------------------
-
-def _png_chunk(kind, data):
-    return (struct.pack(">I", len(data)) + kind + data
-            + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-
-def _paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
-def _filter_row(kind, row, prev, bpp):
-    out = bytearray(len(row))
-    for i, x in enumerate(row):
-        a = row[i - bpp] if i >= bpp else 0
-        b = prev[i]
-        c = prev[i - bpp] if i >= bpp else 0
-        if kind == 0:
-            pred = 0
-        elif kind == 1:
-            pred = a
-        elif kind == 2:
-            pred = b
-        elif kind == 3:
-            pred = (a + b) // 2
-        else:
-            pred = _paeth(a, b, c)
-        out[i] = (x - pred) & 0xFF
-    return bytes(out)
-
-
-def encode_png_rgba(width, height, rows):
-    """8-bit RGBA (colour type 6), non-interlaced. Picks a filter per row by the usual
-    minimum-sum-of-absolute-differences heuristic."""
-    assert len(rows) == height and all(len(r) == width * 4 for r in rows)
-    raw = bytearray()
-    prev = bytes(width * 4)
-    for row in rows:
-        best = None
-        for kind in range(5):
-            filtered = _filter_row(kind, row, prev, 4)
-            score = sum(v if v < 128 else 256 - v for v in filtered)
-            if best is None or score < best[0]:
-                best = (score, kind, filtered)
-        raw.append(best[1])
-        raw += best[2]
-        prev = row
-    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + _png_chunk(b"IHDR", ihdr)
-            + _png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + _png_chunk(b"IEND", b""))
-
-
-# --------------------------------------------------------------------------------------------
-# Drawings
-# --------------------------------------------------------------------------------------------
 
 def draw_plate_image(model):
     """A top view of the plate: a light slide with the wells in a grid."""
     w, h = 192, 112
-    c = Canvas(w, h)
-    c.fill(lambda x, y: sd_round_box(x, y, 2, 2, w - 2, h - 2, 10), (0x5A, 0x5A, 0x5A))
-    c.fill(lambda x, y: sd_round_box(x, y, 4, 4, w - 4, h - 4, 8), (0xDC, 0xDE, 0xDA))
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
+    cr = cairo.Context(surface)
+    fill_rounded(cr, 2, 2, w - 2, h - 2, 10, (0x5A, 0x5A, 0x5A))
+    fill_rounded(cr, 4, 4, w - 4, h - 4, 8, (0xDC, 0xDE, 0xDA))
     # Inlet and outlet ports on the short edges.
     for px in (14, w - 14):
-        c.fill(lambda x, y, px=px: sd_circle(x, y, px, h / 2, 5), (0x6E, 0x6E, 0x6E),
-               bounds=(px - 7, h / 2 - 7, px + 7, h / 2 + 7))
+        fill_circle(cr, px, h / 2, 5, (0x6E, 0x6E, 0x6E))
     area_x0, area_x1 = 30, w - 30
     area_y0, area_y1 = 14, h - 14
     cell_w = (area_x1 - area_x0) / model.columns
@@ -241,115 +139,112 @@ def draw_plate_image(model):
         for col in range(model.columns):
             cx = area_x0 + cell_w * (col + 0.5)
             cy = area_y0 + cell_h * (r + 0.5)
-            b = (cx - radius - 2, cy - radius - 2, cx + radius + 2, cy + radius + 2)
-            c.fill(lambda x, y, cx=cx, cy=cy: sd_circle(x, y, cx, cy, radius + 1.5),
-                   (0x4A, 0x4A, 0x4A), bounds=b)
-            c.fill(lambda x, y, cx=cx, cy=cy: sd_circle(x, y, cx, cy, radius), ACCENT, bounds=b)
+            fill_circle(cr, cx, cy, radius + 1.5, (0x4A, 0x4A, 0x4A))
+            fill_circle(cr, cx, cy, radius, ACCENT)
             # Trap pattern: a few short lines across the well.
             for k in (-1, 0, 1):
                 ty = cy + k * radius * 0.45
                 half = math.sqrt(max(radius * radius - (ty - cy) ** 2, 0.0)) * 0.7
-                c.fill(lambda x, y, ty=ty, cx=cx, half=half:
-                       sd_round_box(x, y, cx - half, ty - 0.6, cx + half, ty + 0.6),
-                       (0x6B, 0x76, 0x12), bounds=b)
-    return encode_png_rgba(w, h, c.rgba_rows())
+                cr.rectangle(cx - half, ty - 0.6, 2 * half, 1.2)
+                cr.set_source_rgb(*rgb((0x6B, 0x76, 0x12)))
+                cr.fill()
+    return png(surface)
 
 
-def _letter_sdfs(letter, ox, oy, w, h, s):
-    """Distance functions for a blocky capital drawn in the box (ox, oy, ox + w, oy + h)."""
-    x0, y0, x1, y1 = ox, oy, ox + w, oy + h
-
-    def clip(f):
-        return lambda x, y: max(f(x, y), sd_round_box(x, y, x0, y0, x1, y1))
-
-    def box(a, b, c, d, r=0.0):
-        return lambda x, y: sd_round_box(x, y, a, b, c, d, r)
+def stroke_letter(cr, letter, x0, y0, w, h, s):
+    """A blocky capital in the box (x0, y0, x0 + w, y0 + h), strokes s wide."""
+    x1, y1 = x0 + w, y0 + h
+    cr.save()
+    cr.rectangle(x0, y0, w, h)
+    cr.clip()
+    cr.set_line_width(s)
+    cr.set_line_cap(cairo.LINE_CAP_BUTT)
 
     def bar(ax, ay, bx, by):
-        return clip(lambda x, y: sd_bar(x, y, ax, ay, bx, by, s))
+        cr.move_to(ax, ay)
+        cr.line_to(bx, by)
+        cr.stroke()
 
     def ring(a, b, c, d, r):
-        inner_r = max(r - s, 1.0)
-        return lambda x, y: max(sd_round_box(x, y, a, b, c, d, r),
-                                -sd_round_box(x, y, a + s, b + s, c - s, d - s, inner_r))
+        cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+        rounded_rect(cr, a, b, c, d, r)
+        rounded_rect(cr, a + s, b + s, c - s, d - s, max(r - s, 1.0))
+        cr.fill()
+        cr.set_fill_rule(cairo.FILL_RULE_WINDING)
 
     if letter == "K":
+        cr.rectangle(x0, y0, s, h)
+        cr.fill()
         ax, ay = x0 + s * 0.6, y0 + h * 0.56
         bx, by = x1 + s * 0.1, y0 - s * 0.55
         # The lower leg starts on the centre line of the upper arm so the two join cleanly.
         jx, jy = ax + (bx - ax) * 0.3, ay + (by - ay) * 0.3
-        return [box(x0, y0, x0 + s, y1),
-                bar(ax, ay, bx, by),
-                bar(jx, jy, x1 + s * 0.2, y1 + s * 0.6)]
-    if letter == "O":
-        return [ring(x0, y0, x1, y1, s * 1.4)]
-    if letter == "R":
+        bar(ax, ay, bx, by)
+        bar(jx, jy, x1 + s * 0.2, y1 + s * 0.6)
+    elif letter == "O":
+        ring(x0, y0, x1, y1, s * 1.4)
+    elif letter == "R":
+        cr.rectangle(x0, y0, s, h)
+        cr.fill()
         bowl_bottom = y0 + h * 0.58
-        return [box(x0, y0, x0 + s, y1),
-                lambda x, y: max(ring(x0 - s * 2, y0, x1, bowl_bottom, s * 1.3)(x, y),
-                                 x0 - x),
-                bar(x0 + s * 1.3, bowl_bottom - s * 0.5, x1 + s * 0.3, y1 + s * 0.6)]
-    if letter == "V":
-        return [bar(x0 - s * 0.15, y0 - s, x0 + w * 0.5, y1 + s * 0.2),
-                bar(x1 + s * 0.15, y0 - s, x0 + w * 0.5, y1 + s * 0.2)]
-    if letter == "A":
-        return [bar(x0 - s * 0.15, y1 + s, x0 + w * 0.5, y0 - s * 0.2),
-                bar(x1 + s * 0.15, y1 + s, x0 + w * 0.5, y0 - s * 0.2),
-                box(x0 + s * 0.5, y0 + h * 0.60, x1 - s * 0.5, y0 + h * 0.60 + s * 0.8)]
-    raise ValueError(letter)
+        ring(x0 - s * 2, y0, x1, bowl_bottom, s * 1.3)
+        bar(x0 + s * 1.3, bowl_bottom - s * 0.5, x1 + s * 0.3, y1 + s * 0.6)
+    elif letter == "V":
+        bar(x0 - s * 0.15, y0 - s, x0 + w * 0.5, y1 + s * 0.2)
+        bar(x1 + s * 0.15, y0 - s, x0 + w * 0.5, y1 + s * 0.2)
+    elif letter == "A":
+        bar(x0 - s * 0.15, y1 + s, x0 + w * 0.5, y0 - s * 0.2)
+        bar(x1 + s * 0.15, y1 + s, x0 + w * 0.5, y0 - s * 0.2)
+        cr.rectangle(x0 + s * 0.5, y0 + h * 0.60, w - s, s * 0.8)
+        cr.fill()
+    else:
+        raise ValueError(letter)
+    cr.restore()
 
 
 def draw_logo():
     w, h = 472, 226
-    c = Canvas(w, h)
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
+    cr = cairo.Context(surface)
 
     # The mark: an accent rounded square holding a 3 x 3 grid of wells.
     mx0, my0, size = 22, 38, 150
-    c.fill(lambda x, y: sd_round_box(x, y, mx0, my0, mx0 + size, my0 + size, 34), ACCENT,
-           bounds=(mx0, my0, mx0 + size, my0 + size))
+    fill_rounded(cr, mx0, my0, mx0 + size, my0 + size, 34, ACCENT)
     pitch = 38
     for r in range(3):
         for col in range(3):
             cx = mx0 + size / 2 + (col - 1) * pitch
             cy = my0 + size / 2 + (r - 1) * pitch
-            colour = DARK if (r, col) != (1, 1) else LIGHT
-            c.fill(lambda x, y, cx=cx, cy=cy: sd_circle(x, y, cx, cy, 12.5), colour,
-                   bounds=(cx - 14, cy - 14, cx + 14, cy + 14))
+            fill_circle(cr, cx, cy, 12.5, DARK if (r, col) != (1, 1) else LIGHT)
 
     # The wordmark.
     lw, lh, stroke, gap = 44, 84, 14, 8
     tx, ty = 198, 58
+    cr.set_source_rgb(*rgb(LIGHT))
     for k, letter in enumerate("KORVA"):
-        ox = tx + k * (lw + gap)
-        parts = _letter_sdfs(letter, ox, ty, lw, lh, stroke)
-        c.fill(lambda x, y, parts=parts: min(f(x, y) for f in parts), LIGHT,
-               bounds=(ox - 2, ty - 2, ox + lw + 2, ty + lh + 2))
+        stroke_letter(cr, letter, tx + k * (lw + gap), ty, lw, lh, stroke)
 
     # An accent underline, shorter than the wordmark.
     text_right = tx + 5 * lw + 4 * gap
-    c.fill(lambda x, y: sd_round_box(x, y, tx, ty + lh + 18, text_right, ty + lh + 26, 4),
-           ACCENT, bounds=(tx, ty + lh + 16, text_right, ty + lh + 28))
-    return encode_png_rgba(w, h, c.rgba_rows())
+    fill_rounded(cr, tx, ty + lh + 18, text_right, ty + lh + 26, 4, ACCENT)
+    return png(surface)
 
 
 def draw_icon(size):
     """A dark rounded square with a light plate and a 3 x 2 grid of accent wells."""
-    c = Canvas(size, size)
-    u = size / 16.0
-    c.fill(lambda x, y: sd_round_box(x, y, 0, 0, size, size, 3.2 * u), (0x2E, 0x2E, 0x2E))
-    c.fill(lambda x, y: max(sd_round_box(x, y, 0, 0, size, size, 3.2 * u),
-                            -sd_round_box(x, y, 0.6 * u, 0.6 * u, size - 0.6 * u,
-                                          size - 0.6 * u, 2.6 * u)),
-           (0x4A, 0x4A, 0x4A))
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
+    cr = cairo.Context(surface)
     # Coordinates are on a 16-unit grid so that at 16 x 16 the plate edges and wells fall on
     # whole pixels and stay crisp.
-    c.fill(lambda x, y: sd_round_box(x, y, 3 * u, 4 * u, 13 * u, 12 * u, 1.0 * u),
-           (0xD8, 0xDA, 0xD6))
-    radius = 1.2 * u
-    for cy in (6 * u, 10 * u):
-        for cx in (5 * u, 8 * u, 11 * u):
-            c.fill(lambda x, y, cx=cx, cy=cy: sd_circle(x, y, cx, cy, radius), ACCENT)
-    return c
+    cr.scale(size / 16.0, size / 16.0)
+    fill_rounded(cr, 0, 0, 16, 16, 3.2, (0x4A, 0x4A, 0x4A))
+    fill_rounded(cr, 0.6, 0.6, 15.4, 15.4, 2.6, (0x2E, 0x2E, 0x2E))
+    fill_rounded(cr, 3, 4, 13, 12, 1.0, (0xD8, 0xDA, 0xD6))
+    for cy in (6, 10):
+        for cx in (5, 8, 11):
+            fill_circle(cr, cx, cy, 1.2, ACCENT)
+    surface.flush()
+    return surface
 
 
 def _hex(color):
@@ -369,37 +264,30 @@ def icon_svg():
             '</svg>\n').encode("ascii")
 
 
-# --------------------------------------------------------------------------------------------
-# Windows icon (classic 32-bit DIB entries: BGRA pixels bottom-up plus a 1-bit AND mask)
-# --------------------------------------------------------------------------------------------
-
-def encode_ico(canvases):
-    images = []
-    for c in canvases:
-        n = c.width
-        rows = c.rgba_rows()
-        xor = bytearray()
-        mask = bytearray()
-        mask_stride = ((n + 31) // 32) * 4
-        for row in reversed(rows):
-            mrow = bytearray(mask_stride)
-            for i in range(n):
-                r, g, b, a = row[i * 4:i * 4 + 4]
-                xor += bytes((b, g, r, a))
-                if a == 0:
-                    mrow[i // 8] |= 0x80 >> (i % 8)
-            mask += mrow
-        header = struct.pack("<IiiHHIIiiII", 40, n, n * 2, 1, 32, 0,
-                             len(xor) + len(mask), 0, 0, 0, 0)
-        images.append((n, header + bytes(xor) + bytes(mask)))
-    out = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for n, data in images:
-        out += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(data), offset)
+def encode_ico(surfaces):
+    """A Windows icon with one classic 32-bit entry per surface: BGRA pixels bottom-up, then the
+    1-bit AND mask. Pillow writes the pixels as a DIB and the mask's bits, but leaves the mask out
+    of 32-bit entries in its own ICO writer, and a loader that follows the format reads past the
+    pixels for it; so the directory around them is written here."""
+    entries = []
+    for surface in surfaces:
+        image = Image.open(io.BytesIO(png(surface))).convert("RGBA")
+        width, height = image.size
+        dib = io.BytesIO()
+        image.save(dib, "DIB")
+        dib = dib.getvalue()
+        # An icon's DIB header counts the pixels and the mask: twice the height.
+        dib = dib[:8] + struct.pack("<i", 2 * height) + dib[12:]
+        transparent = image.getchannel("A").point(lambda a: 255 if a == 0 else 0).convert("1")
+        stride = (width + 31) // 32 * 4
+        mask = transparent.tobytes("raw", ("1", stride, -1))
+        entries.append((width, height, dib + mask))
+    out = struct.pack("<HHH", 0, 1, len(entries))
+    offset = 6 + 16 * len(entries)
+    for width, height, data in entries:
+        out += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
-    for _, data in images:
-        out += data
-    return out
+    return out + b"".join(data for _, _, data in entries)
 
 
 # --------------------------------------------------------------------------------------------
@@ -587,15 +475,10 @@ def build_zip(members):
 
 
 # --------------------------------------------------------------------------------------------
-# User guides (hand-written PDF 1.4)
+# User guides
 # --------------------------------------------------------------------------------------------
 
 PLATE_DESCRIPTIONS = {m.code: m.description for m in PLATE_MODELS}
-
-
-def pdf_string(text):
-    text.encode("ascii")  # guides are plain ASCII; fail loudly otherwise
-    return "(" + text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
 
 
 def guide_pages(code):
@@ -633,82 +516,59 @@ def guide_pages(code):
     return title, [page1, page2]
 
 
-def page_content(blocks, title, page_no, page_count):
-    ops = []
-    y = 780.0
-    left = 64
-    accent = "%.3f %.3f %.3f" % tuple(c / 255.0 for c in ACCENT)
-    for kind, text in blocks:
-        if kind == "H1":
-            y -= 26
-            ops.append("BT /F2 24 Tf 0.1 0.1 0.1 rg %d %.1f Td %s Tj ET"
-                       % (left, y, pdf_string(text)))
-            y -= 12
-            ops.append("%s rg %d %.1f 467 3 re f" % (accent, left, y))
-        elif kind == "SUB":
-            y -= 22
-            ops.append("BT /F1 13 Tf 0.35 0.35 0.35 rg %d %.1f Td %s Tj ET"
-                       % (left, y, pdf_string(text)))
-            y -= 8
-        elif kind == "H2":
-            y -= 30
-            ops.append("BT /F2 14 Tf 0.1 0.1 0.1 rg %d %.1f Td %s Tj ET"
-                       % (left, y, pdf_string(text)))
-            y -= 6
-        else:
-            y -= 16
-            ops.append("BT /F1 11 Tf 0.15 0.15 0.15 rg %d %.1f Td %s Tj ET"
-                       % (left, y, pdf_string(text)))
-    footer = "KORVA - %s - page %d of %d" % (title, page_no, page_count)
-    ops.append("0.6 0.6 0.6 rg %d 60 467 0.75 re f" % left)
-    ops.append("BT /F1 9 Tf 0.4 0.4 0.4 rg %d 46 Td %s Tj ET" % (left, pdf_string(footer)))
-    return ("\n".join(ops) + "\n").encode("ascii")
-
 
 def build_pdf(code):
     title, pages = guide_pages(code)
-    # Object numbers: 1 catalog, 2 page tree, 3 Helvetica, 4 Helvetica-Bold, 5 info,
-    # then a page object and its content stream for every page.
-    objects = {}
-    first_page = 6
-    kids = []
-    for n, blocks in enumerate(pages):
-        page_obj = first_page + 2 * n
-        content_obj = page_obj + 1
-        kids.append(page_obj)
-        stream = page_content(blocks, title, n + 1, len(pages))
-        objects[page_obj] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
-                             "/Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> "
-                             "/Contents %d 0 R >>" % content_obj).encode("ascii")
-        objects[content_obj] = (b"<< /Length %d >>\nstream\n" % len(stream)
-                                + stream + b"endstream")
-    objects[1] = b"<< /Type /Catalog /Pages 2 0 R >>"
-    objects[2] = ("<< /Type /Pages /Kids [%s] /Count %d >>"
-                  % (" ".join("%d 0 R" % k for k in kids), len(kids))).encode("ascii")
-    objects[3] = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
-                  b"/Encoding /WinAnsiEncoding >>")
-    objects[4] = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold "
-                  b"/Encoding /WinAnsiEncoding >>")
-    objects[5] = ("<< /Title %s /Author (KORVA) /Producer (generate-payload.py) "
-                  "/CreationDate (%s) /ModDate (%s) >>"
-                  % (pdf_string(title), PDF_DATE, PDF_DATE)).encode("ascii")
+    out = io.BytesIO()
+    surface = cairo.PDFSurface(out, 595, 842)
+    surface.restrict_to_version(cairo.PDFVersion.VERSION_1_4)
+    for key, value in ((cairo.PDFMetadata.TITLE, title), (cairo.PDFMetadata.AUTHOR, "KORVA"),
+                       (cairo.PDFMetadata.CREATOR, "generate-payload.py"),
+                       (cairo.PDFMetadata.CREATE_DATE, PDF_DATE),
+                       (cairo.PDFMetadata.MOD_DATE, PDF_DATE)):
+        surface.set_metadata(key, value)
+    cr = cairo.Context(surface)
+    left = 64
 
-    # The header line ends in a lone CR (a valid PDF end-of-line). Git treats files with a lone
-    # CR as binary, so an autocrlf checkout cannot rewrite line endings and break the offsets.
-    out = bytearray(b"%PDF-1.4\r%\xe2\xe3\xcf\xd3\n")
-    count = max(objects) + 1
-    offsets = [0] * count
-    for num in range(1, count):
-        offsets[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n" % count
-    out += b"0000000000 65535 f \n"
-    for num in range(1, count):
-        out += b"%010d 00000 n \n" % offsets[num]
-    out += (b"trailer\n<< /Size %d /Root 1 0 R /Info 5 0 R >>\nstartxref\n%d\n%%%%EOF\n"
-            % (count, xref))
-    return bytes(out)
+    def text(x, y, size, bold, grey, line):
+        cr.select_font_face(GUIDE_FONT, cairo.FONT_SLANT_NORMAL,
+                            cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
+        cr.set_font_size(size)
+        cr.set_source_rgb(grey, grey, grey)
+        cr.move_to(x, y)
+        cr.show_text(line)
+
+    for number, blocks in enumerate(pages, 1):
+        # PDF space counts y upwards from the bottom; cairo's from the top.
+        y = 842 - 780.0
+        for kind, line in blocks:
+            line.encode("ascii")  # guides are plain ASCII; fail loudly otherwise
+            if kind == "H1":
+                y += 26
+                text(left, y, 24, True, 0.1, line)
+                y += 12
+                cr.set_source_rgb(*rgb(ACCENT))
+                cr.rectangle(left, y - 3, 467, 3)
+                cr.fill()
+            elif kind == "SUB":
+                y += 22
+                text(left, y, 13, False, 0.35, line)
+                y += 8
+            elif kind == "H2":
+                y += 30
+                text(left, y, 14, True, 0.1, line)
+                y += 6
+            else:
+                y += 16
+                text(left, y, 11, False, 0.15, line)
+        cr.set_source_rgb(0.6, 0.6, 0.6)
+        cr.rectangle(left, 842 - 60 - 0.75, 467, 0.75)
+        cr.fill()
+        text(left, 842 - 46, 9, False, 0.4,
+             "KORVA - %s - page %d of %d" % (title, number, len(pages)))
+        cr.show_page()
+    surface.finish()
+    return out.getvalue()
 
 
 # --------------------------------------------------------------------------------------------
@@ -724,12 +584,9 @@ def payload():
     for code in USER_GUIDE_CODES:
         files.append(("src/assets/UserManuals/%s User Guide.pdf" % code, build_pdf(code)))
     files.append(("src/assets/images/KORVALOGO.png", draw_logo()))
-    icons = {}
-    for size in (16, 32, 48, 256):
-        icons[size] = draw_icon(size)
-        c = icons[size]
-        files.append(("src/assets/icons/vexa-plate-importer-%d.png" % size,
-                      encode_png_rgba(c.width, c.height, c.rgba_rows())))
+    icons = {size: draw_icon(size) for size in (16, 32, 48, 256)}
+    for size, surface in icons.items():
+        files.append(("src/assets/icons/vexa-plate-importer-%d.png" % size, png(surface)))
     files.append(("src/assets/icons/vexa-plate-importer.svg", icon_svg()))
     files.append(("src/platform/windows/vexa-plate-importer.ico",
                   encode_ico([icons[16], icons[32], icons[48]])))
