@@ -16,8 +16,6 @@ every step and the wizard's own output are kept in the artifacts folder.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import filecmp
 import os
 import pwd
@@ -30,6 +28,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testlib"))
+import x11_close_window  # noqa: E402 (found through the path above)
 
 TITLE = "Tessaron VEXA2 Plate Importer"
 WIDTH, HEIGHT = 640, 375
@@ -107,65 +108,12 @@ def wait_until(what, predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
-# --- X11 through ctypes: what a window manager does when the user closes a window ---------------
-
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("l", ctypes.c_long * 5)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
-def _xlib():
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                     ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                                     ctypes.POINTER(ctypes.c_int)]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                ctypes.POINTER(_XEvent)]
-    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    xlib.XFree.argtypes = [ctypes.c_void_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    return xlib
-
-
 def close_like_window_manager(display, window):
-    """Sends WM_PROTOCOLS/WM_DELETE_WINDOW, as a window manager does for a window that lists
-    WM_DELETE_WINDOW among its protocols (a window that does not is killed instead)."""
-    xlib = _xlib()
-    connection = xlib.XOpenDisplay(display.encode())
-    check(connection, "cannot open display %s" % display)
+    """What a window manager does when the user closes a window."""
     try:
-        protocols_atom = xlib.XInternAtom(connection, b"WM_PROTOCOLS", False)
-        delete_atom = xlib.XInternAtom(connection, b"WM_DELETE_WINDOW", False)
-        protocols = ctypes.POINTER(ctypes.c_ulong)()
-        count = ctypes.c_int(0)
-        listed = []
-        if xlib.XGetWMProtocols(connection, window, ctypes.byref(protocols), ctypes.byref(count)):
-            listed = [protocols[i] for i in range(count.value)]
-            xlib.XFree(protocols)
-        check(delete_atom in listed, "the window does not take part in WM_DELETE_WINDOW")
-
-        event = _XEvent()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = protocols_atom
-        event.xclient.format = 32
-        event.xclient.l[0] = delete_atom
-        event.xclient.l[1] = 0  # CurrentTime
-        check(xlib.XSendEvent(connection, window, False, 0, ctypes.byref(event)),
-              "XSendEvent failed")
-        xlib.XSync(connection, False)
-    finally:
-        xlib.XCloseDisplay(connection)
+        x11_close_window.close_like_window_manager(display, window)
+    except x11_close_window.X11Error as error:
+        raise Failure(str(error)) from None
 
 
 # --- The test environment -------------------------------------------------------------------------

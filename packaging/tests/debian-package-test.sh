@@ -80,7 +80,7 @@ if [[ ${1:-} == --in-x-session ]]; then
     [[ $wm_class == *"\"$wm_class_in_entry\""* ]] \
         || fail "$wm_class does not match StartupWMClass=$wm_class_in_entry"
 
-    python3 "$here/x11_close_window.py" "$window"
+    python3 "$here/../../autotests/testlib/x11_close_window.py" "$window"
     for ((tick = 0; tick < exit_timeout * 2; tick++)); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.5
