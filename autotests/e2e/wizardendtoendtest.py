@@ -2,6 +2,8 @@
 """The built wizard as a person uses it: a real X server (Xvfb), a real Wine prefix made by
 wineboot, clicks sent with xdotool, and the results read back from the prefix's drive_c.
 
+With --windows the importer is the Windows executable, started with wine in the same prefix.
+
 Scenarios:
   whole-import   Next, Import, Finish: installed files, rewritten VEXA2.ini, update log, exit 0.
   bottle-found-at-start
@@ -50,6 +52,12 @@ FINISH = (PAGE_RIGHT - 20 - 25, PAGE_BOTTOM - 20 - 10)
 _BOX_BOTTOM = (PAGE_TOP_ESTIMATE + PAGE_BOTTOM) / 2 + (PAGE_BOTTOM - PAGE_TOP_ESTIMATE) / 3
 PROMPT_BOX = (WIDTH // 2 - 180, round(_BOX_BOTTOM - 50))
 LIST_PANEL = (WIDTH // 2, PAGE_BOTTOM - 10 - 25 - 10 - 20)  # selection page, below the rows
+# "Change" (introduction): right margin 10; its height follows the text above it, so the test
+# looks for it down this column. "Continue" on the folder confirmation: right and bottom margins 15
+# inside the prompt's box.
+CHANGE_X = round(PAGE_RIGHT - 10 - NAV_BUTTON_WIDTH / 2)
+CONTINUE = (round(WIDTH / 2 + (PAGE_RIGHT - PAGE_LEFT) / 1.5 / 2 - 15 - 40),
+            round(_BOX_BOTTOM - 15 - 12))
 PROGRESS_BAR = (WIDTH // 2, 178)  # progress page; background on the completion page
 
 BACKGROUND = (0x22, 0x22, 0x22)
@@ -65,6 +73,8 @@ GUIDES = ["H27K-01", "H27P-03", "R27K-04", "H27B-03", "H27J-02", "R27G-02", "D27
 WITHDRAWN = [("Help", "R27V-02 User Guide.pdf"), ("Plates", "R27V-02-0201.PlateDefinition"),
              ("Plates", "G27S-01-0201.PlateDefinition")]
 CUSTOM_PACKAGE = "Z27X-09-0201.PlateDefinition"  # a package of the user's own, to be left alone
+CHOOSER_TITLE = "Please choose Vexa installation directory"
+PICKED_FOLDER = "Picked Installation"  # directly in C:, picked with "Change"
 
 CONFIG_BEFORE = (
     b"[General]\r\n"
@@ -132,6 +142,7 @@ class Environment:
         self.xvfb = None
         self.display = None
         self.wizards = []
+        self.installation_in_drive_c = INSTALLATION
 
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("QT_", "XDG_", "WINE", "DISPLAY", "WAYLAND", "XAUTHORITY"))}
@@ -217,7 +228,7 @@ class Environment:
 
     @property
     def installation(self):
-        return os.path.join(self.drive_c, *INSTALLATION)
+        return os.path.join(self.drive_c, *self.installation_in_drive_c)
 
     @property
     def config_file(self):
@@ -254,11 +265,19 @@ class Wizard:
         self.output_path = os.path.join(environment.args.artifacts, name + ".out")
         self.output = open(self.output_path, "wb")
         env = dict(environment.env)
-        env["QT_QPA_PLATFORM"] = "xcb"
+        command = [executable]
+        if environment.args.windows:
+            # Qt's windows platform through Wine's X11 driver; Qt's warnings go to stderr as from
+            # a console.
+            command = ["wine", executable]
+            env["WINEDLLOVERRIDES"] = "mscoree=;mshtml="
+            env["QT_FORCE_STDERR_LOGGING"] = "1"
+        else:
+            env["QT_QPA_PLATFORM"] = "xcb"
         if not with_wine_prefix:
             del env["WINEPREFIX"]
         try:
-            self.process = subprocess.Popen([executable], cwd=self.cwd, env=env,
+            self.process = subprocess.Popen(command, cwd=self.cwd, env=env,
                                             stdin=subprocess.DEVNULL, stdout=self.output,
                                             stderr=subprocess.STDOUT, start_new_session=True)
         except OSError as error:
@@ -310,6 +329,19 @@ class Wizard:
         check(len(logs) == 1, "expected one update log in %s, found %s" % (self.cwd, logs))
         with open(os.path.join(self.cwd, logs[0]), "rb") as log:
             return log.read().decode("latin-1")
+
+    def visible_windows_titled(self, title):
+        result = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title))
+        return {int(line) for line in result.stdout.split()}
+
+    def save_window(self, window, label):
+        """A screenshot of another window of the wizard's, such as a dialog."""
+        self.shot += 1
+        path = os.path.join(self.environment.args.artifacts,
+                            "%s-%02d-%s.png" % (self.name, self.shot, label))
+        subprocess.run(["import", "-window", str(window), path], env=self.environment.env,
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+        return path
 
     def geometry(self):
         result = self.xdotool("getwindowgeometry", "--shell", str(self.window))
@@ -418,7 +450,8 @@ def start_and_check_start_entry(environment, name, with_wine_prefix=True):
     return wizard
 
 
-def whole_import(environment, scenario="whole-import", with_wine_prefix=True):
+def whole_import(environment, scenario="whole-import", with_wine_prefix=True, choose=None):
+    """choose, when given, picks another installation folder on the introduction page."""
     environment.reset_target()
     for folder, name in WITHDRAWN:
         environment.put(folder, name, b"withdrawn " + name.encode())
@@ -426,6 +459,8 @@ def whole_import(environment, scenario="whole-import", with_wine_prefix=True):
     environment.put("Help", "R27K-04 User Guide.pdf", b"an older edition")
 
     wizard = start_and_check_start_entry(environment, scenario, with_wine_prefix)
+    if choose:
+        choose(environment, wizard)
     wizard.click(NEXT)
     wizard.wait_for_screen("selection", shows_selection)
     wizard.click(IMPORT)
@@ -464,6 +499,57 @@ def whole_import(environment, scenario="whole-import", with_wine_prefix=True):
     check("New replacement: " + PLATE_NAMES_AFTER.decode() + "\n" in log,
           "the log does not show the new PlateNames line")
     check("FAIL" not in log, "the log reports a failure")
+
+
+def find_change_button(frame):
+    """The first stretch down the "Change" column that is as tall as a button: text above it is
+    shorter."""
+    run = 0
+    for y in range(PAGE_TOP_ESTIMATE - 40, PAGE_BOTTOM):
+        run = run + 1 if pixel(frame, (CHANGE_X, y)) != BACKGROUND else 0
+        if run == 18:
+            return (CHANGE_X, y - 8)
+    raise Failure("no \"Change\" button down x = %d" % CHANGE_X)
+
+
+def pick_folder_with_the_native_chooser(environment, wizard):
+    wizard.click(find_change_button(wizard.grab()))
+    chooser = wait_until("the folder chooser", lambda: [
+        int(line) for line in wizard.xdotool("search", "--onlyvisible", "--name",
+                                             "^%s$" % re.escape(CHOOSER_TITLE)).stdout.split()],
+        20)[0]
+    time.sleep(1)
+    wizard.save_window(chooser, "folder-chooser")
+    wizard.xdotool("windowactivate", "--sync", str(chooser))
+    wizard.xdotool("type", "--window", str(chooser), "--delay", "20", "C:\\" + PICKED_FOLDER)
+    wizard.xdotool("key", "--window", str(chooser), "Return")
+    # A folder chooser may first open the folder typed; a second confirmation picks it.
+    deadline = time.monotonic() + 10
+    confirmed = False
+    while chooser in wizard.visible_windows_titled(CHOOSER_TITLE):
+        check(time.monotonic() < deadline, "the folder chooser did not close")
+        if not confirmed and time.monotonic() > deadline - 8:
+            wizard.xdotool("key", "--window", str(chooser), "Return")
+            confirmed = True
+        time.sleep(0.2)
+    wait_until("the chosen folder in the update log",
+               lambda: "\n pathified: C:\\%s\n" % PICKED_FOLDER in wizard.log_text(), 10)
+    wizard.wait_for_screen("folder-confirmation", shows_prompt)
+    wizard.click(CONTINUE)
+    wizard.wait_for_screen("intro-picked", shows_intro)
+
+
+def folder_chooser(environment):
+    """"Change" opens the native folder chooser; the folder picked there, shown as a Windows path,
+    is where the whole import goes."""
+    environment.installation_in_drive_c = (PICKED_FOLDER,)
+    try:
+        whole_import(environment, "folder-chooser", choose=pick_folder_with_the_native_chooser)
+        check(not os.path.exists(os.path.join(environment.drive_c, *INSTALLATION)),
+              "files were installed into the default folder")
+    finally:
+        shutil.rmtree(environment.installation, ignore_errors=True)
+        environment.installation_in_drive_c = INSTALLATION
 
 
 def bottle_found_at_start(environment):
@@ -546,20 +632,26 @@ def main():
     parser.add_argument("--assets", required=True, help="the source tree's src/assets")
     parser.add_argument("--artifacts", required=True, help="screenshots and program output")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--windows", action="store_true",
+                        help="the importers are Windows executables, to be run with wine")
     args = parser.parse_args()
     # The wizards start in working folders of their own.
     for name in ("importer", "refused_scene_importer", "assets", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
 
-    for tool in ("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert"):
+    for tool in ("Xvfb", "wine", "wineboot", "wineserver", "xdotool", "import", "convert"):
         if not shutil.which(tool):
             print("%s is missing: scripts/setup.sh --tests installs it" % tool)
             return 1
     shutil.rmtree(args.artifacts, ignore_errors=True)
     os.makedirs(args.artifacts)
 
-    scenarios = [("whole-import", whole_import),
-                 ("bottle-found-at-start", bottle_found_at_start)]
+    scenarios = [("whole-import", whole_import)]
+    if args.windows:
+        scenarios += [("folder-chooser", folder_chooser)]
+    else:
+        # The Windows program is handed its prefix by Wine; only the Linux build looks for one.
+        scenarios += [("bottle-found-at-start", bottle_found_at_start)]
     scenarios += [(name, lambda e, n=name, f=navigate: close_window(e, n, f))
                   for name, navigate in CLOSE_POINTS]
     scenarios += [("broken-scene", broken_scene)]

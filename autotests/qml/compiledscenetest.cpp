@@ -114,7 +114,11 @@ void CompiledSceneTest::refusedMainSceneEndsWithMinusOneAndNoWindow()
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     // exit(-1) as the parent process sees it.
+#ifdef Q_OS_WIN
+    QCOMPARE(process.exitCode(), -1);
+#else
     QCOMPARE(process.exitCode(), 255);
+#endif
     // No object of the scene, window included, came into being: not even the update log writer.
     QCOMPARE(updateLogs(), QStringList());
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
