@@ -22,6 +22,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
         touch "$WINEPREFIX/.plateimporter-making"
         wine wineboot --init >/dev/null 2>&1
         wineserver --wait
+        "$(dirname "${BASH_SOURCE[0]}")/../tools/wine-standard-fonts.sh"
         touch "$WINEPREFIX/.plateimporter-ready"
     fi
 ) 9>"$WINEPREFIX.lock"

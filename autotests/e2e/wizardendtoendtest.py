@@ -196,6 +196,13 @@ class Environment:
                 raise Failure("wineboot -i took longer than 120 s (see %s)" % log)
             except subprocess.CalledProcessError as error:
                 raise Failure("wineboot -i failed with %d (see %s)" % (error.returncode, log))
+            if self.args.windows:
+                # The fonts that a Windows machine draws its dialog font with.
+                fonts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                     "tools", "wine-standard-fonts.sh")
+                if subprocess.run([fonts], env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=out, timeout=120).returncode != 0:
+                    raise Failure("%s failed (see %s)" % (fonts, log))
         roaming = os.path.join(self.drive_c, "users", self.user, "AppData", "Roaming")
         check(os.path.isdir(roaming), "wineboot made no roaming folder for %s" % self.user)
         check(os.path.realpath(os.path.join(self.prefix, "dosdevices", "c:"))
