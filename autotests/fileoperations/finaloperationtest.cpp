@@ -348,6 +348,9 @@ void FinalOperationTest::configurationWriteFailingMidwayKeepsTheFile()
 // PlateNames line, and writing it back would cut off the rest of the user's file.
 void FinalOperationTest::configurationReadFailingMidwayKeepsTheFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("The failing read is injected with the dynamic linker of Linux");
+#else
     static const char inside[] = "PLATEIMPORTER_TEST_FAILING_READ";
     if (!qEnvironmentVariableIsSet(inside)) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -394,6 +397,7 @@ void FinalOperationTest::configurationReadFailingMidwayKeepsTheFile()
                            QStringLiteral("log: Unable to open vexa2config file"),
                            QStringLiteral("couldNotFindVexaConfig") }));
     QCOMPARE(prefix.readConfigFile(), config);
+#endif
 }
 
 QTEST_GUILESS_MAIN(FinalOperationTest)
