@@ -135,10 +135,12 @@ def build_windows():
     for tool in ("wine", "wineserver"):
         if not shutil.which(tool):
             sys.exit(f"--windows needs {tool}")
-    # Release, as scripts/build-windows.sh builds the wizard's executable.
+    # As scripts/build-windows.sh builds the wizard's executable: Release, and the toolchain named
+    # in the environment, where CMake's own test projects see it too.
+    os.environ["PLATEIMPORTER_WINDOWS_TOOLCHAIN"] = str(WINDOWS_TOOLCHAIN)
     benchlib.build(WINDOWS_BUILD_DIR, [
         f"-DCMAKE_TOOLCHAIN_FILE={benchlib.ROOT / 'cmake' / 'windows-toolchain.cmake'}",
-        "-DCMAKE_BUILD_TYPE=Release", f"-DPLATEIMPORTER_WINDOWS_TOOLCHAIN={WINDOWS_TOOLCHAIN}"])
+        "-DCMAKE_BUILD_TYPE=Release"])
     return {name: ["wine", str(WINDOWS_BUILD_DIR / f"bench_firstframe_{name}.exe")]
             for name in ("baseline", "wizard")}
 

@@ -80,6 +80,32 @@ function(plateimporter_link_qml_plugins target)
     if(PLATEIMPORTER_STATIC_QT)
         get_filename_component(scan_path ${arg_PATH_TO_SCAN} ABSOLUTE)
         qt5_import_qml_plugins(${target} PATH_TO_SCAN ${scan_path})
+        _plateimporter_link_qml_plugin_dependencies(${target})
         target_link_libraries(${target} PRIVATE Qt5::Quick Qt5::Qml Qt5::Gui Qt5::Core)
     endif()
+endfunction()
+
+# qt5_import_qml_plugins() reads the libraries that each plugin needs from lib<plugin>.prl, but a
+# MinGW build of Qt names that file <plugin>.prl. Without it the Controls 2 plugins come without
+# Qt5QuickControls2 and Qt5QuickTemplates2, and the link fails; so the file is read here, with
+# the reader that Qt5Core's CMake package uses for its own .prl files.
+function(_plateimporter_link_qml_plugin_dependencies target)
+    include(${CMAKE_CURRENT_BINARY_DIR}/Qt5_QmlPlugins_Imports_${target}.cmake)
+    if(NOT qml_import_scanner_imports_count)
+        return()
+    endif()
+    foreach(index RANGE ${qml_import_scanner_imports_count})
+        cmake_parse_arguments(entry "" "CLASSNAME;NAME;PATH;PLUGIN;RELATIVEPATH;TYPE;VERSION" ""
+            ${qml_import_scanner_import_${index}})
+        set(plugin_target ${target}_QmlImport_${entry_PLUGIN})
+        if(entry_PLUGIN AND TARGET ${plugin_target}
+                AND NOT EXISTS ${entry_PATH}/lib${entry_PLUGIN}.prl
+                AND EXISTS ${entry_PATH}/${entry_PLUGIN}.prl)
+            _qt5_Core_process_prl_file(${entry_PATH}/${entry_PLUGIN}.prl RELEASE libraries flags)
+            target_link_libraries(${plugin_target} INTERFACE ${libraries})
+            if(flags)
+                target_link_options(${plugin_target} INTERFACE ${flags})
+            endif()
+        endif()
+    endforeach()
 endfunction()
