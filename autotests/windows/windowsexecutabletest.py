@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The Windows executable as Windows' loader sees it: one GUI-subsystem program that needs no DLL
 beside it, carrying the manifest that requests administrator rights and the icon "IDI_ICON1"."""
 
@@ -11,9 +11,11 @@ import unittest
 import pefile
 
 # What a Windows installation provides. Anything else (Qt, libstdc++, libgcc, winpthread) would
-# have to be shipped beside the executable.
+# have to be shipped beside the executable. Qt's GUI module links Direct3D 11 and DXGI for its
+# hardware renderers; both are part of every Windows since 7, with or without a 3D driver.
 SYSTEM_DLLS = {
-    "advapi32.dll", "comdlg32.dll", "crypt32.dll", "d3d9.dll", "dwmapi.dll", "dwrite.dll",
+    "advapi32.dll", "comdlg32.dll", "crypt32.dll", "d3d11.dll", "d3d9.dll", "dwmapi.dll",
+    "dwrite.dll", "dxgi.dll",
     "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "netapi32.dll", "ole32.dll",
     "oleaut32.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll",
     "uxtheme.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll", "mpr.dll",
