@@ -27,4 +27,15 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     fi
 ) 9>"$WINEPREFIX.lock"
 
+# Wine keeps Qt's variables (QT_*) of the Linux side away from Windows programs, but passes
+# WINEQT_* on as QT_*.
+while IFS= read -r name; do
+    export "WINE$name=${!name}"
+done < <(compgen -e | grep '^QT_' || true)
+
+# Debian's wine wrapper warns on every start that the 32-bit loader is missing; the tests need
+# only the 64-bit one.
+if [[ -x /usr/lib/wine/wine64 ]]; then
+    exec /usr/lib/wine/wine64 "$@"
+fi
 exec wine "$@"

@@ -278,7 +278,8 @@ class Wizard:
             # a console.
             command = ["wine", executable]
             env["WINEDLLOVERRIDES"] = "mscoree=;mshtml="
-            env["QT_FORCE_STDERR_LOGGING"] = "1"
+            # Wine passes WINEQT_* on as QT_*, and no QT_* of Linux' own.
+            env["WINEQT_FORCE_STDERR_LOGGING"] = "1"
         else:
             env["QT_QPA_PLATFORM"] = "xcb"
         if not with_wine_prefix:

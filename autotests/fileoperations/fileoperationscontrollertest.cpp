@@ -417,6 +417,10 @@ void FileOperationsControllerTest::failedCopyEndsTheRun()
 
 void FileOperationsControllerTest::replacementInUnwritableFolderKeepsTheOldFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("A folder's read-only attribute does not stop Windows from writing in it; "
+          "heldopenfilestest holds the file open instead");
+#endif
     RUN_UNPRIVILEGED_IF_ROOT();
 
     TemporaryWinePrefix prefix;

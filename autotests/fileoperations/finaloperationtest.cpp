@@ -200,7 +200,12 @@ void FinalOperationTest::finalOperationRegistersThePlates()
     const QString after = h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText;
     QCOMPARE(recorder.events(), finalOperationEvents(before, after));
     QCOMPARE(prefix.readConfigFile(), configWithPlates(after));
+#ifdef Q_OS_WIN
+    // Windows has only the read-only attribute, and it is cleared.
+    QVERIFY(modeOf(config) & QFileDevice::WriteOwner);
+#else
     QCOMPARE(modeOf(config), QFileDevice::Permissions(Platform::replacementPermissions));
+#endif
     QCOMPARE(filesIn(platesFolder(prefix)),
              QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition") }));
     QCOMPARE(filesIn(helpFolder(prefix)), QStringList());
@@ -268,6 +273,9 @@ void FinalOperationTest::configurationLeftAloneOnFailure()
 
 void FinalOperationTest::configurationPermissionsCannotBeSet()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Needs a file of another user; on Windows anyone who may write may clear the attribute");
+#endif
     RUN_UNPRIVILEGED_IF_ROOT();
     // A file of another user, whose permissions this process cannot change.
     const QString othersFile = QStringLiteral("/etc/passwd");
@@ -298,6 +306,10 @@ void FinalOperationTest::configurationPermissionsCannotBeSet()
 
 void FinalOperationTest::configurationWriteInUnwritableFolderFails()
 {
+#ifdef Q_OS_WIN
+    QSKIP("A folder's read-only attribute does not stop Windows from writing in it; "
+          "heldopenfilestest holds the file open instead");
+#endif
     RUN_UNPRIVILEGED_IF_ROOT();
 
     TemporaryWinePrefix prefix;

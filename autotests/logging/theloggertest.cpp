@@ -30,6 +30,7 @@ private slots:
     void entries_data();
     void entries();
     void twoWritersInOneMinuteShareTheFile();
+    void lineEnds();
     void unwritableFolderIsSilent();
 
 private:
@@ -53,10 +54,12 @@ void TheLoggerTest::cleanup()
     m_workDir = nullptr;
 }
 
+// As text, so that the Windows build's CR LF line ends read as "\n" too; lineEnds() checks them.
 QByteArray TheLoggerTest::readAll(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? file.readAll()
+                                                            : QByteArray("<missing>");
 }
 
 void TheLoggerTest::fileIsNamedAfterTheStartMinute()
@@ -83,6 +86,9 @@ void TheLoggerTest::fileIsNamedAfterTheStartMinute()
 // that locale.
 void TheLoggerTest::monthIsNamedInTheSystemLanguage()
 {
+#ifdef Q_OS_WIN
+    QSKIP("The German locale is made with glibc's localedef");
+#endif
     static const char inside[] = "PLATEIMPORTER_TEST_GERMAN_LOCALE";
     if (!qEnvironmentVariableIsSet(inside)) {
         const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
@@ -198,8 +204,39 @@ void TheLoggerTest::twoWritersInOneMinuteShareTheFile()
     QFAIL("both writers straddled a minute boundary twice");
 }
 
+void TheLoggerTest::lineEnds()
+{
+    TheLogger logger;
+    logger.logIt(QStringLiteral("two\nlines"));
+    QFile file(logger.logFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+#ifdef Q_OS_WIN
+    // A text file in Windows' own form: every line ends with CR LF.
+    QCOMPARE(raw.count("\r\n"), 4);
+    QCOMPARE(raw.count('\n'), 4);
+#else
+    QCOMPARE(raw.count('\n'), 4);
+    QVERIFY(!raw.contains('\r'));
+#endif
+}
+
 void TheLoggerTest::unwritableFolderIsSilent()
 {
+#ifdef Q_OS_WIN
+    // A folder's read-only attribute does not keep Windows from making files in it. A folder in
+    // place of the log file keeps the file from being opened all the same.
+    TheLogger logger;
+    const QString path = logger.logFilePath();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    logger.logIt(QStringLiteral("dropped"));
+    QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(QDir().rmdir(path));
+    logger.logIt(QStringLiteral("resumed"));
+    QCOMPARE(readAll(path), QByteArray("resumed\n"));
+    return;
+#endif
     RUN_UNPRIVILEGED_IF_ROOT();
 
     const QString folder = m_workDir->path() + QStringLiteral("/locked");

@@ -78,6 +78,9 @@ void PlatformPathsTest::wineNativePath()
 
 void PlatformPathsTest::winePrefixFollowsEnvironment()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows paths need no Wine prefix");
+#endif
     const QByteArray saved = qgetenv("WINEPREFIX");
     qputenv("WINEPREFIX", "/opt/prefix");
     QCOMPARE(Platform::winePrefix(), QStringLiteral("/opt/prefix"));
@@ -93,6 +96,21 @@ void PlatformPathsTest::winePrefixFollowsEnvironment()
 
 void PlatformPathsTest::roamingLocationIsTheWineUsers()
 {
+#ifdef Q_OS_WIN
+    // Windows itself names the user's roaming folder; the configuration file lies below it.
+    const QString location = Platform::roamingAppDataLocation();
+    const QString roaming = QDir::fromNativeSeparators(QString::fromLocal8Bit(qgetenv("APPDATA")));
+    QVERIFY(roaming.endsWith(QLatin1String("/AppData/Roaming")));
+    QCOMPARE(location, roaming + QLatin1Char('/') + QCoreApplication::applicationName());
+    const QString config = VexaConfigFile::path(location);
+    QCOMPARE(config, roaming + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini"));
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(QFile(config).open(QIODevice::WriteOnly));
+    QVERIFY(QFileInfo::exists(QString::fromLocal8Bit(qgetenv("APPDATA"))
+                              + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini")));
+#else
     const QByteArray saved = qgetenv("USER");
     qputenv("USER", "alice");
     const QString location = Platform::roamingAppDataLocation();
@@ -112,6 +130,7 @@ void PlatformPathsTest::roamingLocationIsTheWineUsers()
         = Platform::nativePath(VexaConfigFile::path(Platform::roamingAppDataLocation()));
     qputenv("USER", saved);
     QCOMPARE(QFileInfo(found).canonicalFilePath(), wineUsers + QStringLiteral("/VEXA2.ini"));
+#endif
 }
 
 void PlatformPathsTest::replacementPermissionsMakeReadOnlyFilesRemovable()
@@ -119,13 +138,21 @@ void PlatformPathsTest::replacementPermissionsMakeReadOnlyFilesRemovable()
     QCOMPARE(int(Platform::replacementPermissions), 0x7055);
 
     TemporaryWinePrefix prefix;
-    const QString file = QStringLiteral("C:\\old.PlateDefinition");
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    const QString file
+        = TemporaryWinePrefix::installationFolder() + QStringLiteral("\\old.PlateDefinition");
     QVERIFY(QFile::copy(QStringLiteral(":/assets/images/KORVALOGO.png"), prefix.native(file)));
     QVERIFY(!(QFileInfo(prefix.native(file)).permissions() & QFile::WriteOwner));
 
     QVERIFY(Platform::setReplacementPermissions(file));
+#ifdef Q_OS_WIN
+    // Windows has no permission bits, only the read-only attribute, which is now cleared.
+    QVERIFY(QFileInfo(prefix.native(file)).permissions() & QFile::WriteOwner);
+#else
     QCOMPARE(QFileInfo(prefix.native(file)).permissions() & 0x7077,
              Platform::replacementPermissions);
+#endif
 
     QVERIFY(QFile::setPermissions(prefix.native(file), QFile::ReadOwner));
     QVERIFY(Platform::removeFileForReplacement(file));

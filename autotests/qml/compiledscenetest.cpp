@@ -51,8 +51,15 @@ void CompiledSceneTest::start(QProcess &process, const QString &executable,
                               const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+    // The Windows executable carries the windows platform only, as shipped; the tests run with a
+    // display. Qt's warnings go to stderr as they would in a console.
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+#else
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+#endif
     environment.insert(QStringLiteral("WINEPREFIX"), m_prefix->path());
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_workingFolder->path());
@@ -71,7 +78,20 @@ void CompiledSceneTest::executableHoldsCompiledDocumentsOnly()
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(importer));
     const QByteArray executable = file.readAll();
 
+    // None of the scene's documents is there as text. Only the Linux build can look for any QML
+    // source at all: the Windows build links Qt's own QML modules in, with their sources.
+    QDir sources(QStringLiteral(QML_SOURCE_DIR));
+    const QStringList documentFiles = sources.entryList({ QStringLiteral("*.qml") });
+    QCOMPARE(documentFiles.size(), 7);
+    for (const QString &document : documentFiles) {
+        QFile source(sources.filePath(document));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY2(!executable.contains(source.readAll()), qPrintable(document));
+    }
+    QVERIFY(!executable.contains("import Veridalis"));
+#ifndef Q_OS_WIN
     QVERIFY(!executable.contains("import QtQuick"));
+#endif
     // Every compiled unit starts with this magic: one per document of the scene, and debug
     // information may hold copies.
     QVERIFY(executable.count("qv4cdata") >= 7);

@@ -305,8 +305,10 @@ QString PageFlowTest::updateLog() const
                                  .entryList({ QStringLiteral("*_updateLog.log") }, QDir::Files);
     if (logs.size() != 1)
         return QString();
+    // As text: Windows ends the log's lines with CR LF.
     QFile file(QDir(m_workingFolder->path()).filePath(logs.constFirst()));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromLatin1(file.readAll())
+                                                            : QString();
 }
 
 void PageFlowTest::verifyInstructionsPage()
@@ -330,7 +332,10 @@ void PageFlowTest::chosenFolderWaitsForContinueAndRevertRestoresTheDefault()
     QVERIFY(QDir().mkpath(elsewhere));
     QVERIFY(QDir().mkpath(other));
     // What the checker makes of the folder's URL: "file:///" removed, "/" turned into "\".
-    const QString elsewhereShown = elsewhere.mid(1).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString elsewhereShown = QUrl::fromLocalFile(elsewhere)
+                                       .toString()
+                                       .remove(QStringLiteral("file:///"))
+                                       .replace(QLatin1Char('/'), QLatin1Char('\\'));
     QVERIFY(startWizard());
 
     QQuickItem *intro = m_wizard->currentPage();

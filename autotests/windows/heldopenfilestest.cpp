@@ -23,6 +23,7 @@ private slots:
     void heldPackageEndsTheRunOnTheFailurePage();
     void heldGuideIsLeftAloneByTheUpgrade();
     void readOnlyFilesOfAnEarlierReleaseAreReplacedAndRemoved();
+    void heldConfigurationFileIsLeftUnchanged();
 };
 
 // Another program, holding path open until the object goes.
@@ -131,7 +132,8 @@ void HeldOpenFilesTest::readOnlyFilesOfAnEarlierReleaseAreReplacedAndRemoved()
     QVERIFY(prefix.writeConfigFile(configWithPlates(QString())));
     const QString help = installation + QStringLiteral("\\Help");
     const QString plates = installation + QStringLiteral("\\Plates");
-    // Windows' DeleteFile refuses every one of these until the attribute is cleared.
+    // Windows' DeleteFile refuses every one of these until the attribute is cleared. (Wine lets
+    // root open them for writing, but refuses the deletion like Windows.)
     const QStringList earlier = { help + QStringLiteral("\\R27K_04 User Guide.pdf"),
                                   help + QStringLiteral("\\R27V-02 User Guide.pdf"),
                                   help + QStringLiteral("\\H27K-01 User Guide.pdf"),
@@ -140,7 +142,7 @@ void HeldOpenFilesTest::readOnlyFilesOfAnEarlierReleaseAreReplacedAndRemoved()
                                   installation + r27kName };
     for (const QString &file : earlier) {
         QVERIFY(writeFile(file, "earlier release", readOnly));
-        QVERIFY(!QFile(file).open(QIODevice::WriteOnly));
+        QVERIFY(!QFile::remove(file));
     }
 
     FileOperationsController controller;
@@ -160,6 +162,33 @@ void HeldOpenFilesTest::readOnlyFilesOfAnEarlierReleaseAreReplacedAndRemoved()
     QCOMPARE(modeOf(installation + r27kName), readOnly);
     QCOMPARE(contentOf(help + QStringLiteral("\\H27K-01 User Guide.pdf")),
              contentOf(QStringLiteral(":/assets/UserManuals/H27K-01 User Guide.pdf")));
+}
+
+void HeldOpenFilesTest::heldConfigurationFileIsLeftUnchanged()
+{
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    const QByteArray before = configWithPlates(h27kText);
+    QVERIFY(prefix.writeConfigFile(before));
+    const QString config = TemporaryWinePrefix::configFile();
+
+    FileOperationsController controller;
+    controller.addEnableText(r27kText);
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+    {
+        HeldOpen held(config);
+        QVERIFY(held.isHeld());
+        controller.doFinalOperation();
+    }
+
+    QStringList expected = finalOperationEvents(
+        h27kText, h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText);
+    expected.last() = QStringLiteral("log: Unable to write vexa2config file, left it unchanged");
+    expected.append(QStringLiteral("couldNotFindVexaConfig"));
+    QCOMPARE(recorder.events(), expected);
+    QCOMPARE(prefix.readConfigFile(), before);
+    QCOMPARE(filesIn(QFileInfo(config).path()), QStringList({ QStringLiteral("VEXA2.ini") }));
 }
 
 QTEST_GUILESS_MAIN(HeldOpenFilesTest)
