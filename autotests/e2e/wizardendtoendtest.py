@@ -73,8 +73,7 @@ GUIDES = ["H27K-01", "H27P-03", "R27K-04", "H27B-03", "H27J-02", "R27G-02", "D27
 WITHDRAWN = [("Help", "R27V-02 User Guide.pdf"), ("Plates", "R27V-02-0201.PlateDefinition"),
              ("Plates", "G27S-01-0201.PlateDefinition")]
 CUSTOM_PACKAGE = "Z27X-09-0201.PlateDefinition"  # a package of the user's own, to be left alone
-CHOOSER_TITLE = "Please choose Vexa installation directory"
-PICKED_FOLDER = "Picked Installation"  # directly in C:, picked with "Change"
+PICKED_FOLDER = "picked installation"  # in the Wine user's home, picked with "Change"
 
 CONFIG_BEFORE = (
     b"[General]\r\n"
@@ -336,11 +335,12 @@ class Wizard:
         logs = self.update_logs()
         check(len(logs) == 1, "expected one update log in %s, found %s" % (self.cwd, logs))
         with open(os.path.join(self.cwd, logs[0]), "rb") as log:
-            return log.read().decode("latin-1")
-
-    def visible_windows_titled(self, title):
-        result = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title))
-        return {int(line) for line in result.stdout.split()}
+            text = log.read().decode("latin-1")
+        if self.environment.args.windows:
+            # A Windows text file: every line ends with CR LF.
+            check("\n" not in text.replace("\r\n", ""), "the update log has a line end without CR")
+            text = text.replace("\r\n", "\n")
+        return text
 
     def save_window(self, window, label):
         """A screenshot of another window of the wizard's, such as a dialog."""
@@ -521,36 +521,39 @@ def find_change_button(frame):
 
 
 def pick_folder_with_the_native_chooser(environment, wizard):
+    """Types the folder's name into the chooser, which opens in the user's home folder: the
+    virtual display has no window manager to give the keyboard to a window, and xdotool sends no
+    shifted characters to Wine there, so a click focuses the name field and the name is lower
+    case."""
     wizard.click(find_change_button(wizard.grab()))
-    chooser = wait_until("the folder chooser", lambda: [
-        int(line) for line in wizard.xdotool("search", "--onlyvisible", "--name",
-                                             "^%s$" % re.escape(CHOOSER_TITLE)).stdout.split()],
-        20)[0]
+    chooser = wait_until("the folder chooser", lambda: sorted(
+        wizard.visible_windows() - {wizard.window}), 20)[0]
     time.sleep(1)
     wizard.save_window(chooser, "folder-chooser")
-    wizard.xdotool("windowactivate", "--sync", str(chooser))
-    wizard.xdotool("type", "--window", str(chooser), "--delay", "20", "C:\\" + PICKED_FOLDER)
-    wizard.xdotool("key", "--window", str(chooser), "Return")
-    # A folder chooser may first open the folder typed; a second confirmation picks it.
-    deadline = time.monotonic() + 10
-    confirmed = False
-    while chooser in wizard.visible_windows_titled(CHOOSER_TITLE):
-        check(time.monotonic() < deadline, "the folder chooser did not close")
-        if not confirmed and time.monotonic() > deadline - 8:
-            wizard.xdotool("key", "--window", str(chooser), "Return")
-            confirmed = True
-        time.sleep(0.2)
+    geometry = wizard.xdotool("getwindowgeometry", "--shell", str(chooser)).stdout.decode()
+    size = dict(line.split("=", 1) for line in geometry.split())
+    wizard.xdotool("mousemove", "--window", str(chooser), str(int(size["WIDTH"]) - 200),
+                   str(int(size["HEIGHT"]) - 43), "click", "1")
+    wizard.xdotool("type", "--delay", "30", PICKED_FOLDER)
+    wizard.xdotool("key", "Return")
+    wait_until("the folder chooser to close",
+               lambda: chooser not in wizard.visible_windows(), 10)
+    shown = "C:\\users\\%s\\%s" % (environment.user, PICKED_FOLDER)
     wait_until("the chosen folder in the update log",
-               lambda: "\n pathified: C:\\%s\n" % PICKED_FOLDER in wizard.log_text(), 10)
+               lambda: "\n pathified: %s\n" % shown in wizard.log_text(), 10)
     wizard.wait_for_screen("folder-confirmation", shows_prompt)
     wizard.click(CONTINUE)
     wizard.wait_for_screen("intro-picked", shows_intro)
+    # "Continue" stores the shown folder, converting it once more.
+    check(wizard.log_text().count("\n pathified: %s\n" % shown) == 2,
+          "\"Continue\" did not keep the chosen folder")
 
 
 def folder_chooser(environment):
     """"Change" opens the native folder chooser; the folder picked there, shown as a Windows path,
     is where the whole import goes."""
-    environment.installation_in_drive_c = (PICKED_FOLDER,)
+    shutil.rmtree(environment.installation, ignore_errors=True)
+    environment.installation_in_drive_c = ("users", environment.user, PICKED_FOLDER)
     try:
         whole_import(environment, "folder-chooser", choose=pick_folder_with_the_native_chooser)
         check(not os.path.exists(os.path.join(environment.drive_c, *INSTALLATION)),
