@@ -3,8 +3,11 @@
 # saves them as docs/screenshots/<page>.png.
 #
 # Usage: tools/screenshots.sh [<built vexa-plate-importer>]
+#        tools/screenshots.sh --windows <built vexa-plate-importer.exe>
 #   Without an argument it builds the wizard first (scripts/setup.sh --tests, into $BUILD_DIR or
-#   build/). SCREENSHOT_DIR overrides the output folder.
+#   build/). SCREENSHOT_DIR overrides the output folder. With --windows the Windows executable runs
+#   under wine in prefixes made by wineboot, with the fonts of a Windows machine
+#   (tools/wine-standard-fonts.sh), and the pictures go to docs/screenshots/windows/.
 #
 # Two runs against sandbox prefixes (scripts/make-sandbox-prefix.sh):
 #   1. with R27K-04's package installed earlier: intro, then "Change" and a folder picked in the
@@ -17,7 +20,14 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+windows=0
+if [[ ${1:-} == --windows ]]; then
+    windows=1
+    shift
+    (($#)) || { echo "usage: $0 --windows <vexa-plate-importer.exe>" >&2; exit 2; }
+fi
 out=${SCREENSHOT_DIR:-$root/docs/screenshots}
+((windows)) && out=${SCREENSHOT_DIR:-$root/docs/screenshots/windows}
 
 if (($#)); then
     importer=$(realpath "$1")
@@ -25,7 +35,7 @@ else
     "$root/scripts/setup.sh" --tests
     importer=$(cd "${BUILD_DIR:-$root/build}" && pwd)/src/vexa-plate-importer
 fi
-[[ -x $importer ]] || { echo "no wizard at $importer" >&2; exit 1; }
+[[ -x $importer || ($windows == 1 && -f $importer) ]] || { echo "no wizard at $importer" >&2; exit 1; }
 for tool in Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup.sh --tests" >&2; exit 1; }
 done
@@ -43,6 +53,11 @@ xvfb_pid= wizard_pid=
 cleanup() {
     set +e
     [[ -n $wizard_pid ]] && kill -KILL "$wizard_pid" 2>/dev/null
+    if ((windows)); then
+        for prefix in "$work"/prefix-*; do
+            [[ -d $prefix ]] && WINEPREFIX=$prefix wineserver -k 2>/dev/null
+        done
+    fi
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf -- "$work"
 }
@@ -72,6 +87,7 @@ export DISPLAY=:$(tr -d '\n' <"$work/display")
 next=(574 340)      # "Next" and "Import": right and bottom margins 10, 81 px wide
 finish=(580 330)    # "Finish": right and bottom margins 20
 change=(573 243)    # "Change": right margin 10, level with the path field
+((windows)) && change=(573 218)  # Windows' dialog font is smaller than Linux' default one
 continue=(468 293)  # the confirmations' "Continue": box of two thirds of the page, centred
 revert=(371 293)    # "Revert" / "Skip": left of "Continue"
 
@@ -125,7 +141,11 @@ wait_log() { # fixed text that the update log will hold
 start() { # run name; prepares $prefix first
     run=$work/$1
     mkdir -p "$run"
-    (cd "$run" && exec "$importer" >"$run/output.log" 2>&1) &
+    if ((windows)); then
+        (cd "$run" && WINEDEBUG=-all exec wine "$importer" >"$run/output.log" 2>&1) &
+    else
+        (cd "$run" && exec "$importer" >"$run/output.log" 2>&1) &
+    fi
     wizard_pid=$!
     wizard_window=$(find_window '^Tessaron VEXA2 Plate Importer$')
 }
@@ -143,20 +163,53 @@ finish() {
 
 plates() { echo "$WINEPREFIX/drive_c/Program Files (x86)/QNT Veridalis/Tessaron/VEXA2/Plates"; }
 
+sandbox() { # prefix folder: a sandbox, under --windows one that wineboot made
+    "$root/scripts/make-sandbox-prefix.sh" "$1"
+    if ((windows)); then
+        WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i >/dev/null 2>&1
+        wineserver --wait
+        # The sandbox's own dosdevices kept wineboot from mapping Z: to the root, where the wizard's
+        # working folder is.
+        [[ -e $WINEPREFIX/dosdevices/z: ]] || ln -s / "$WINEPREFIX/dosdevices/z:"
+        "$root/tools/wine-standard-fonts.sh"
+        mkdir -p "$WINEPREFIX/drive_c/users/$USER/vexa2 backup"
+    fi
+}
+
+pick_folder() { # in the folder chooser that "Change" opened
+    if ((windows)); then
+        # Wine's own chooser opens in the user's home; a click gives its name field the keyboard
+        # (there is no window manager), and the name is typed without shifted characters.
+        chooser=$(find_window '^Select Folder$')
+        sleep 1.5
+        eval "$(xdotool getwindowgeometry --shell "$chooser")"
+        click "$chooser" $((WIDTH - 200)) $((HEIGHT - 43))
+        xdotool type --delay 30 "vexa2 backup"
+        xdotool key Return
+        # Wine repaints the wizard's window only a while after the modal chooser has gone.
+        for _ in $(seq 100); do
+            [[ $(import -window "$wizard_window" -format '%[fx:mean>0.05]' info:) == 1 ]] && break
+            sleep 0.2
+        done
+        return
+    fi
+    chooser=$(find_window '^Please choose Vexa installation directory$')
+    sleep 0.5
+    click "$chooser" 140 76  # the first (only) folder in the home folder
+    eval "$(xdotool getwindowgeometry --shell "$chooser")"
+    click "$chooser" $((WIDTH - 42)) $((HEIGHT - 17))  # "Choose", at the chooser's lower right
+}
+
 mkdir -p "$out"
 
 # Run 1: every page of a whole import.
 export WINEPREFIX=$work/prefix-import
-"$root/scripts/make-sandbox-prefix.sh" "$WINEPREFIX"
+sandbox "$WINEPREFIX"
 install -m 444 "$root/src/assets/PlateDefinitions/R27K-04-0201.PlateDefinition" "$(plates)/"
 start import
 shot intro
 click "$wizard_window" "${change[@]}"
-chooser=$(find_window '^Please choose Vexa installation directory$')
-sleep 0.5
-click "$chooser" 140 76  # the first (only) folder in the home folder
-eval "$(xdotool getwindowgeometry --shell "$chooser")"
-click "$chooser" $((WIDTH - 42)) $((HEIGHT - 17))  # "Choose", at the chooser's lower right
+pick_folder
 shot intro-folder-confirmation
 click "$wizard_window" "${revert[@]}"
 click "$wizard_window" "${next[@]}"
@@ -171,7 +224,7 @@ finish
 
 # Run 2: a folder stands where the second package goes, so its copy fails.
 export WINEPREFIX=$work/prefix-failure
-"$root/scripts/make-sandbox-prefix.sh" "$WINEPREFIX"
+sandbox "$WINEPREFIX"
 mkdir "$(plates)/H27K-01-0201.PlateDefinition"
 start failure
 click "$wizard_window" "${next[@]}"

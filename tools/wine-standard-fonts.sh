@@ -10,10 +10,12 @@ fonts=/usr/share/wine/fonts
 [[ -f $fonts/tahoma.ttf ]] || { echo "$fonts/tahoma.ttf is missing: install fonts-wine" >&2; exit 1; }
 
 cp "$fonts/tahoma.ttf" "$fonts/tahomabd.ttf" "$WINEPREFIX/drive_c/windows/Fonts/"
-registry=$(mktemp --suffix=.reg)
-trap 'rm -f "$registry"' EXIT
+# Inside drive_c, since a prefix need not map the Linux root to a drive.
+registry=plateimporter-fonts.reg
+trap 'rm -f "$WINEPREFIX/drive_c/$registry"' EXIT
 printf '%s\r\n' 'REGEDIT4' '' \
     '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\Fonts]' \
-    '"Tahoma (TrueType)"="tahoma.ttf"' '"Tahoma Bold (TrueType)"="tahomabd.ttf"' >"$registry"
-WINEDEBUG=-all wine regedit /S "Z:${registry//\//\\}"
+    '"Tahoma (TrueType)"="tahoma.ttf"' '"Tahoma Bold (TrueType)"="tahomabd.ttf"' \
+    >"$WINEPREFIX/drive_c/$registry"
+WINEDEBUG=-all wine regedit /S "C:\\$registry"
 wineserver --wait
