@@ -7,8 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build-windows}
 
+# fonts-wine holds the Tahoma that tools/wine-standard-fonts.sh gives the test prefixes.
 packages=(wine wine64 xvfb xauth xdotool x11-utils imagemagick python3-pefile fonts-wine
-          fonts-liberation2 fonts-dejavu-core)
+          fonts-dejavu-core)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
