@@ -28,18 +28,7 @@ mark_done() { touch "$stamps/$1"; }
 # --- Packages -------------------------------------------------------------------------------------
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
           g++ make perl python3 dpkg-dev xz-utils)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-        || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    say "Installing missing Debian packages: ${missing[*]}"
-    sudo=()
-    ((EUID == 0)) || sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-missing-packages.sh" "${packages[@]}"
 
 # Qt's win32-g++ spec calls x86_64-w64-mingw32-g++; Debian points that name at the win32 thread
 # model by default, which has no std::thread. Qt needs the posix one, so the build gets its own

@@ -21,19 +21,7 @@ if [[ ${1:-} == --tests ]]; then
                python3-cairo python3-pil)
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-        || missing+=("$package")
-done
-
-if ((${#missing[@]})); then
-    echo "Installing missing Debian packages: ${missing[*]}"
-    sudo=()
-    ((EUID == 0)) || sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-missing-packages.sh" "${packages[@]}"
 
 cmake -S "$root" -B "$build_dir" ${CMAKE_ARGS:-}
 cmake --build "$build_dir" --parallel "$(nproc)"

@@ -10,18 +10,7 @@ build_dir=${BUILD_DIR:-$root/build-windows}
 # fonts-wine holds the Tahoma that tools/wine-standard-fonts.sh gives the test prefixes.
 packages=(wine wine64 xvfb xauth xdotool x11-utils imagemagick python3-pefile fonts-wine
           fonts-dejavu-core)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-        || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "Installing missing Debian packages: ${missing[*]}"
-    sudo=()
-    ((EUID == 0)) || sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-missing-packages.sh" "${packages[@]}"
 
 BUILD_DIR=$build_dir "$root/scripts/build-windows.sh"
 
