@@ -195,6 +195,13 @@ class Environment:
                 raise Failure("wineboot -i took longer than 120 s (see %s)" % log)
             except subprocess.CalledProcessError as error:
                 raise Failure("wineboot -i failed with %d (see %s)" % (error.returncode, log))
+            # Wine writes the prefix's registry files, system.reg among them, only as its server
+            # ends; until then the folder is no Wine prefix to a program that looks for one.
+            try:
+                subprocess.run(["wineserver", "--wait"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=out, timeout=120)
+            except subprocess.TimeoutExpired:
+                raise Failure("the Wine server did not end within 120 s (see %s)" % log)
             if self.args.windows:
                 # The fonts that a Windows machine draws its dialog font with.
                 fonts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
