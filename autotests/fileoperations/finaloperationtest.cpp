@@ -3,6 +3,7 @@
 #include "filesizelimit.h"
 #include "importfixtures.h"
 #include "platform/platformpaths.h"
+#include "reruntest.h"
 #include "temporarywineprefix.h"
 #include "unprivileged.h"
 
@@ -372,15 +373,8 @@ void FinalOperationTest::configurationReadFailingMidwayKeepsTheFile()
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            environment.value(QStringLiteral("ASAN_OPTIONS"))
                                + QStringLiteral(":verify_asan_link_order=0"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(),
-                      { QString::fromLatin1(QTest::currentTestFunction()) });
-        QVERIFY(process.waitForFinished(120000));
-        const QByteArray output = process.readAll();
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                 output.constData());
+        QByteArray output;
+        QVERIFY2(rerunCurrentTest(environment, &output), output.constData());
         return;
     }
 

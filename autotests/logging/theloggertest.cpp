@@ -1,5 +1,6 @@
 #include "logging/thelogger.h"
 
+#include "reruntest.h"
 #include "unprivileged.h"
 
 #include <QCoreApplication>
@@ -109,15 +110,8 @@ void TheLoggerTest::monthIsNamedInTheSystemLanguage()
         environment.insert(QStringLiteral("LOCPATH"), locales.path());
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
         environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
-        QProcess test;
-        test.setProcessEnvironment(environment);
-        test.setProcessChannelMode(QProcess::MergedChannels);
-        test.start(QCoreApplication::applicationFilePath(),
-                   { QString::fromLatin1(QTest::currentTestFunction()) });
-        QVERIFY(test.waitForFinished(120000));
-        const QByteArray output = test.readAll();
-        QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0,
-                 output.constData());
+        QByteArray output;
+        QVERIFY2(rerunCurrentTest(environment, &output), output.constData());
         return;
     }
 

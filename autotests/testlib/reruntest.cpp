@@ -1,0 +1,17 @@
+#include "reruntest.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+bool rerunCurrentTest(const QProcessEnvironment &environment, QByteArray *output)
+{
+    QProcess test;
+    test.setProcessEnvironment(environment);
+    test.setProcessChannelMode(QProcess::MergedChannels);
+    test.start(QCoreApplication::applicationFilePath(),
+               { QString::fromLatin1(QTest::currentTestFunction()) });
+    const bool finished = test.waitForFinished(120000);
+    *output = test.readAll();
+    return finished && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
+}
