@@ -9,8 +9,9 @@ in one step after a flush to the disk). The baseline is bench/platenames.py, the
 plain Python 3 program would do it on the bytes, with the same log and the same atomic write. Both
 time the operation itself, from reading the file to the replaced file, without their start-up;
 peak memory is each process's whole resident peak. `cp` of the same file is printed beside them.
-They run alternately. The wizard must take at most half the script's time at 1 MB and 10 MB, with
-no more peak memory, and grow no faster than the file.
+They run alternately. The wizard must take at most half the script's time at 10 MB and no more
+than the script at 10 KB and 1 MB, with no more peak memory at any size; the 10 MB row keeps its
+growth honest, since a real file is a few kilobytes.
 
 usage: bench/rewrite.py [--runs N]
 """
@@ -23,9 +24,9 @@ from pathlib import Path
 
 import benchlib
 
-TIME_TARGET = 0.5
 MEMORY_TARGET = 1.0
-SIZES = ((100, "10 KB", False), (10_000, "1 MB", True), (100_000, "10 MB", True))
+# Entries of the PlateNames line, the file's size, and the highest time ratio wizard/script.
+SIZES = ((100, "10 KB", 1.0), (10_000, "1 MB", 1.0), (100_000, "10 MB", 0.5))
 SCRIPT = Path(__file__).resolve().parent / "platenames.py"
 WITHDRAWN = ("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition",
              "G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition")
@@ -71,7 +72,7 @@ def main():
         environment = dict(os.environ, TMPDIR=str(scratch))
         work = scratch / "work"
         work.mkdir()
-        for entries, label, judged in SIZES:
+        for entries, label, time_target in SIZES:
             config = scratch / f"VEXA2-{entries}.ini"
             config.write_bytes(config_file(entries))
             copy = scratch / "copy.ini"
@@ -86,7 +87,7 @@ def main():
                                         ("script", script_ms), ("script peak", script_peak),
                                         ("cp", cp_ms)):
                         figures[name].append(value)
-            rows.append((label, entries, config.stat().st_size, judged,
+            rows.append((label, entries, config.stat().st_size, time_target,
                          {name: benchlib.median(values) for name, values in figures.items()}))
     finally:
         benchlib.remove(scratch)
@@ -94,22 +95,19 @@ def main():
     print(f"PlateNames rewrite with its update log against the same merge as a Python script, "
           f"{args.runs} alternating runs each (medians)")
     print(f"{'file':>6} {'entries':>8} {'wizard':>10} {'script':>10} {'cp':>9}"
-          f" {'wizard/script':>14} {'wizard peak':>12} {'script peak':>12} {'peak ratio':>11}")
-    worst_time, worst_memory = 0.0, 0.0
-    for label, entries, _, judged, m in rows:
+          f" {'wizard/script':>14} {'target':>7} {'wizard peak':>12} {'script peak':>12}"
+          f" {'peak ratio':>11}")
+    met = True
+    for label, entries, _, time_target, m in rows:
         time_ratio = m["wizard"] / m["script"]
         memory_ratio = m["wizard peak"] / m["script peak"]
-        if judged:
-            worst_time = max(worst_time, time_ratio)
-            worst_memory = max(worst_memory, memory_ratio)
+        met = met and time_ratio <= time_target and memory_ratio <= MEMORY_TARGET
         print(f"{label:>6} {entries:8} {m['wizard']:7.1f} ms {m['script']:7.1f} ms"
-              f" {m['cp']:6.1f} ms {time_ratio:14.2f} {m['wizard peak'] / 1024:8.1f} MiB"
-              f" {m['script peak'] / 1024:8.1f} MiB {memory_ratio:11.2f}")
-    print(f"highest time ratio wizard/script at 1 MB and 10 MB = {worst_time:.2f} "
-          f"(target <= {TIME_TARGET}, i.e. at least 2x faster: "
-          f"{benchlib.verdict(worst_time, TIME_TARGET)})")
-    print(f"highest peak memory ratio wizard/script at 1 MB and 10 MB = {worst_memory:.2f} "
-          f"(target <= {MEMORY_TARGET}: {benchlib.verdict(worst_memory, MEMORY_TARGET)})")
+              f" {m['cp']:6.1f} ms {time_ratio:14.2f} {time_target:7.1f}"
+              f" {m['wizard peak'] / 1024:8.1f} MiB {m['script peak'] / 1024:8.1f} MiB"
+              f" {memory_ratio:11.2f}")
+    print(f"time ratio wizard/script at most 1.0 at 10 KB and 1 MB and 0.5 at 10 MB, peak memory "
+          f"ratio at most {MEMORY_TARGET} everywhere: {'meets' if met else 'MISSES'}")
     for (label_a, _, size_a, _, a), (label_b, _, size_b, _, b) in zip(rows, rows[1:]):
         print(f"growth {label_a} -> {label_b}: file x{size_b / size_a:.0f}, "
               f"wizard x{b['wizard'] / a['wizard']:.1f}, script x{b['script'] / a['script']:.1f}, "

@@ -1,8 +1,10 @@
 // libFuzzer target for the PlateNames rewrite. It checks what the rewrite promises, not only that
-// it survives: the line rewritten is the first that starts with the key (the first key anywhere
-// only when no line starts with it), the lines around it come back unchanged, the new line is
-// sorted and has no empty entry, CRs before its line end stay there, every real plate that was
-// queued is listed, and a file without the key is refused.
+// it survives: the line rewritten is the first that starts with the key (after a byte-order mark on
+// the first line; the first key anywhere only when no line starts with it), the lines around it
+// come back unchanged, the new line is sorted and has no empty entry, CRs inside the line are
+// dropped while those before each line end stay there, a later line equal to the old one but for
+// its CRs is rewritten with it, every real plate that was queued is listed, and a file without the
+// key is refused.
 //
 // Input layout: one byte of flags, then optional extra texts each ended by a NUL byte, then the
 // configuration file's bytes.
@@ -19,6 +21,7 @@
 #include <cstdlib>
 
 static const QString plateNamesKey = QStringLiteral("PlateNames=");
+static const QString byteOrderMark = QString::fromLatin1("\xEF\xBB\xBF");
 
 static const QStringList catalogueTexts = {
     QStringLiteral("R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition"),
@@ -109,26 +112,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int keyLine = -1;
     int keyColumn = 0;
     for (int i = 0; i < before.size() && keyLine < 0; ++i) {
-        if (before.at(i).startsWith(plateNamesKey))
+        const int start = i == 0 && before.at(i).startsWith(byteOrderMark) ? 3 : 0;
+        if (before.at(i).midRef(start).startsWith(plateNamesKey)) {
             keyLine = i;
+            keyColumn = start;
+        }
     }
     if (keyLine < 0) {
         const int keyAt = content.indexOf(plateNamesKey);
         if (keyAt < 0) {
-            REQUIRE(!result.found(), content);
+            REQUIRE(!result.found, content);
             return 0;
         }
         keyLine = content.leftRef(keyAt).count(QLatin1Char('\n'));
         keyColumn = keyAt - (content.leftRef(keyAt).lastIndexOf(QLatin1Char('\n')) + 1);
     }
-    REQUIRE(result.found(), content);
+    REQUIRE(result.found, content);
 
-    const QString newLine = latin1(result.newLine());
-    const QString newContent = latin1(result.content());
-    REQUIRE(result.newLineSize() == newLine.size(), newLine);
-    REQUIRE(result.contentSize() == newContent.size(), newContent);
+    const QString newLine = latin1(result.newLine);
+    const QString newContent = latin1(result.content);
     REQUIRE(newLine.startsWith(plateNamesKey), newLine);
     REQUIRE(!newLine.contains(QLatin1Char('\n')), newLine);
+    // CRs are no part of an entry: sorted into the list they would make one the target software
+    // cannot match.
+    if (!extraQueued.contains(QLatin1Char('\r')))
+        REQUIRE(!newLine.contains(QLatin1Char('\r')), newLine);
 
     const QString list = newLine.mid(plateNamesKey.size());
     const QStringList entries = list.isEmpty() ? QStringList() : list.split(QLatin1Char(','));
@@ -140,24 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList after = newContent.split(QLatin1Char('\n'));
     REQUIRE(before.size() == after.size(), newContent);
 
+    const auto withoutCrs = [](QString text) { return text.remove(QLatin1Char('\r')); };
+    const auto crsAtEnd = [](const QString &line) {
+        int crs = 0;
+        while (crs < line.size() && line.at(line.size() - 1 - crs) == QLatin1Char('\r'))
+            ++crs;
+        return line.right(crs);
+    };
     const QString linePrefix = before.at(keyLine).left(keyColumn);
-    const QString oldLine = before.at(keyLine).mid(keyColumn);
-    int trailingCrs = 0;
-    while (trailingCrs < oldLine.size() - plateNamesKey.size()
-           && oldLine.at(oldLine.size() - 1 - trailingCrs) == QLatin1Char('\r'))
-        ++trailingCrs;
-    const QString newWholeLine = newLine + oldLine.right(trailingCrs);
-    // CRs left before the line end stay there, outside the entries: sorted into the middle they
-    // would make an entry the target software cannot match.
-    if (!oldLine.leftRef(oldLine.size() - trailingCrs).contains(QLatin1Char('\r'))
-        && !extraQueued.contains(QLatin1Char('\r')))
-        REQUIRE(!newLine.contains(QLatin1Char('\r')), newLine);
+    const QString oldLine = withoutCrs(before.at(keyLine).mid(keyColumn));
     for (int i = 0; i < before.size(); ++i) {
         QString expected = before.at(i);
         if (i == keyLine)
-            expected = linePrefix + newWholeLine;
-        else if (i > keyLine && before.at(i) == oldLine)
-            expected = newWholeLine;
+            expected = linePrefix + newLine + crsAtEnd(before.at(i));
+        else if (i > keyLine && withoutCrs(before.at(i)) == oldLine)
+            expected = newLine + crsAtEnd(before.at(i));
         REQUIRE(after.at(i) == expected,
                 QStringLiteral("line %1: ").arg(i) + after.at(i) + QStringLiteral(" != ")
                     + expected);

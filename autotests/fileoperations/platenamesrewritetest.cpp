@@ -108,6 +108,15 @@ void PlateNamesRewriteTest::rewritesTheFile_data()
     QTest::newRow("CRs at the end of the last line")
         << QByteArray("X=1\r\nPlateNames=B\r\r") << queue({ a }) << true << line({ a, b })
         << QByteArray("X=1\r\nPlateNames=A,B\r\r");
+    QTest::newRow("CRs inside the line dropped")
+        << QByteArray("PlateNames=") + latin1(r27n) + "\r,B\r,A\r\n" << queue({ r27n }) << true
+        << line({ a, b, r27n }) << QByteArray("PlateNames=A,B,") + latin1(r27n) + "\r\n";
+    QTest::newRow("copy that differs in a CR before its line end")
+        << QByteArray("PlateNames=B\r\r\nX=1\r\nPlateNames=B\r\n") << queue({ a }) << true
+        << line({ a, b }) << QByteArray("PlateNames=A,B\r\r\nX=1\r\nPlateNames=A,B\r\n");
+    QTest::newRow("key after a byte-order mark")
+        << QByteArray("\xEF\xBB\xBFPlateNames=B\r\nPlateNames=C\r\n") << queue({ a }) << true
+        << line({ a, b }) << QByteArray("\xEF\xBB\xBFPlateNames=A,B\r\nPlateNames=C\r\n");
     QTest::newRow("UTF-8 byte-order mark and text")
         << QByteArray(
                "\xEF\xBB\xBF[General]\r\nUser=J\xC3\xBCrgen \xE2\x82\xAC\r\nPlateNames=B\r\n")
@@ -171,14 +180,10 @@ void PlateNamesRewriteTest::rewritesTheFile()
     const PlateNamesRewrite result
         = rewritePlateNames(VexaConfigFile::decode(file), queued, withdrawn);
 
-    QCOMPARE(result.found(), found);
-    const QByteArray written = result.newLine();
-    QCOMPARE(QString::fromLatin1(written.constData(), written.size()), newLine);
-    if (found) {
-        QCOMPARE(VexaConfigFile::encode(result.content()), expected);
-        QCOMPARE(result.contentSize(), result.content().size());
-        QCOMPARE(result.newLineSize(), result.newLine().size());
-    }
+    QCOMPARE(result.found, found);
+    QCOMPARE(QString::fromLatin1(result.newLine.constData(), result.newLine.size()), newLine);
+    if (found)
+        QCOMPARE(VexaConfigFile::encode(result.content), expected);
 }
 
 QTEST_GUILESS_MAIN(PlateNamesRewriteTest)

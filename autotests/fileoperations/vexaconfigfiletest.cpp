@@ -1,6 +1,5 @@
 #include "fileoperations/vexaconfigfile.h"
 
-#include <QBuffer>
 #include <QTest>
 
 class VexaConfigFileTest : public QObject
@@ -13,8 +12,6 @@ private slots:
     void everyByteSurvives();
     void lineEnds_data();
     void lineEnds();
-    void encoderWritesWhatEncodeGives_data();
-    void encoderWritesWhatEncodeGives();
 };
 
 void VexaConfigFileTest::path_data()
@@ -85,36 +82,6 @@ void VexaConfigFileTest::lineEnds()
 
     QCOMPARE(VexaConfigFile::decode(file), text);
     QCOMPARE(VexaConfigFile::encode(text), written);
-}
-
-void VexaConfigFileTest::encoderWritesWhatEncodeGives_data()
-{
-    QTest::addColumn<int>("pieceSize");
-
-    // Pieces that end on either side of a line end, and ones longer than the encoder's buffer.
-    QTest::newRow("single bytes") << 1;
-    QTest::newRow("odd pieces") << 7;
-    QTest::newRow("larger than the buffer") << 100000;
-}
-
-void VexaConfigFileTest::encoderWritesWhatEncodeGives()
-{
-    QFETCH(int, pieceSize);
-
-    QByteArray text;
-    for (int i = 0; text.size() < 300000; ++i)
-        text += "Key" + QByteArray::number(i) + "=" + QByteArray(i % 97, 'v') + "\n";
-    text += "\nlast\rline";
-
-    QBuffer written;
-    QVERIFY(written.open(QIODevice::WriteOnly));
-    VexaConfigFile::Encoder encoder(written);
-    for (int from = 0; from < text.size(); from += pieceSize)
-        encoder.write(text.constData() + from, qMin(pieceSize, text.size() - from));
-    QVERIFY(encoder.finish());
-
-    QCOMPARE(written.data(), VexaConfigFile::encode(text));
-    QCOMPARE(VexaConfigFile::decode(written.data()), text);
 }
 
 QTEST_GUILESS_MAIN(VexaConfigFileTest)

@@ -62,8 +62,8 @@ static bool writeAll(QFileDevice &file, const QByteArray &content)
 
 // A destination that did not exist has no earlier file to protect: the new one is written under a
 // temporary name and renamed into place, which fails rather than replace a file that appeared
-// meanwhile, and leaves nothing behind on a failure. Unlike QSaveFile it is not flushed to the disk
-// first; that wait was most of a fresh import's time.
+// meanwhile, and leaves nothing behind on a failure. Unlike QSaveFile it does not wait for the disk
+// to flush each file.
 static bool installNewFile(const QByteArray &content, const QString &nativePath)
 {
     QTemporaryFile file(nativePath + QStringLiteral(".XXXXXX"));
@@ -120,31 +120,10 @@ static bool installFromResource(const QString &qrcPath, const QString &destinati
     return true;
 }
 
-// Replaces the configuration file in one step: a write that fails leaves the old file untouched.
-static bool writeConfigFile(const QString &path, const PlateNamesRewrite &rewrite)
+// The configuration file as the Latin-1 text it is, NUL bytes included.
+static QLatin1String latin1(const QByteArray &bytes)
 {
-    QSaveFile file(Platform::nativePath(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    VexaConfigFile::Encoder encoder(file);
-    rewrite.writeContent(
-        [&encoder](const char *data, int size) { encoder.write(data, size); });
-    return encoder.finish() && file.flush() && file.commit();
-}
-
-// A log message of a fixed text and a whole file, built in one text whose buffer serves every such
-// message of the final operation: each may be as large as the configuration file.
-static void setMessage(QString &message, QLatin1String text, int capacity)
-{
-    message.resize(0);
-    if (message.capacity() < capacity)
-        message.reserve(capacity);
-    message += text;
-}
-
-static void appendLatin1(QString &message, const char *data, int size)
-{
-    message.append(QLatin1String(data, size));
+    return QLatin1String(bytes.constData(), bytes.size());
 }
 
 FileOperationsController::FileOperationsController(QObject *parent)
@@ -152,7 +131,7 @@ FileOperationsController::FileOperationsController(QObject *parent)
 {
     m_uiTimer->setSingleShot(true);
     m_uiTimer->setInterval(300);
-    // A coarse timer may fire up to 5 % late, which added more to an import than all its copying.
+    // The pause is the 300 ms the user sees between files; a coarse timer may fire 15 ms later.
     m_uiTimer->setTimerType(Qt::PreciseTimer);
     connect(m_uiTimer, &QTimer::timeout, this, &FileOperationsController::uiTimerTimeout);
 }
@@ -362,39 +341,21 @@ bool FileOperationsController::updateConfigFile()
         return false;
     }
     file.close();
-    QByteArray content = VexaConfigFile::decode(std::move(bytes));
+    const QByteArray content = VexaConfigFile::decode(std::move(bytes));
+    emit logText(QStringLiteral("Current vexa2 fc: ") + latin1(content));
 
-    static const QLatin1String current("Current vexa2 fc: ");
-    static const QLatin1String replacement("New replacement: ");
-    static const QLatin1String finalFile("Final file: ");
-    int queuedSize = 0;
-    for (const QString &text : qAsConst(m_enableTexts))
-        queuedSize += text.size();
-    QString message;
-    const int capacity = current.size() + content.size() + queuedSize;
-    setMessage(message, current, capacity);
-    appendLatin1(message, content.constData(), content.size());
-    emit logText(message);
-
-    // The line is edited where it stands in the content, which is no longer needed as it was.
-    const PlateNamesRewrite rewrite
-        = rewritePlateNames(std::move(content), m_enableTexts, withdrawnEnableTexts);
-    if (!rewrite.found()) {
+    PlateNamesRewrite rewrite = rewritePlateNames(content, m_enableTexts, withdrawnEnableTexts);
+    if (!rewrite.found) {
         emit logText(QStringLiteral("No PlateNames= line in vexa2config file, left it unchanged"));
         return false;
     }
-    const auto append = [&message](const char *data, int size) {
-        appendLatin1(message, data, size);
-    };
-    setMessage(message, replacement, capacity);
-    rewrite.writeNewLine(append);
-    emit logText(message);
-    setMessage(message, finalFile, capacity);
-    rewrite.writeContent(append);
-    emit logText(message);
-    message = QString();
+    emit logText(QStringLiteral("New replacement: ") + latin1(rewrite.newLine));
+    emit logText(QStringLiteral("Final file: ") + latin1(rewrite.content));
 
-    if (!writeConfigFile(path, rewrite)) {
+    // Replaced in one step: a write that fails leaves the old file untouched.
+    QSaveFile saved(Platform::nativePath(path));
+    if (!saved.open(QIODevice::WriteOnly)
+        || !writeAll(saved, VexaConfigFile::encode(std::move(rewrite.content))) || !saved.commit()) {
         // The old file is still in place; say so, or the log would read like a success.
         emit logText(QStringLiteral("Unable to write vexa2config file, left it unchanged"));
         return false;

@@ -23,27 +23,7 @@ QString path(const QString &appDataLocation);
 bool readAll(QIODevice &device, QByteArray *bytes);
 
 // The file is a Windows text file, so CR LF is read as LF and every LF is written as CR LF.
-// decode() works in place when it holds the only reference to the bytes.
 QByteArray decode(QByteArray bytes);
-QByteArray encode(const QByteArray &content);
-
-// Writes text to a device as encode() would, through a buffer of its own: the text may come in
-// many small pieces. Reports whether every byte was written.
-class Encoder
-{
-public:
-    explicit Encoder(QIODevice &device);
-    void write(const char *data, int size);
-    bool finish();
-
-private:
-    void put(const char *data, int size);
-    void flushBuffer();
-
-    QIODevice &m_device;
-    QByteArray m_buffer;
-    int m_used = 0;
-    bool m_failed = false;
-};
+QByteArray encode(QByteArray content);
 
 } // namespace VexaConfigFile

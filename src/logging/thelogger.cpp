@@ -5,40 +5,21 @@
 #include <QFile>
 #include <QLocale>
 
-// One '?' per character that Latin-1 cannot hold; QString::toLatin1() would give two for a
-// character outside the Basic Multilingual Plane. Converted in pieces through a buffer of fixed
-// size: a message may hold a whole configuration file.
-static bool writeLatin1Lossy(QFile &file, const QString &text)
+// Latin-1 with one "?" per character it cannot hold. toLatin1() gives one per UTF-16 code unit,
+// two for a character outside the Basic Multilingual Plane.
+static QByteArray toLatin1(QStringView text)
 {
-    char buffer[64 * 1024];
-    const ushort *in = text.utf16();
-    const ushort *const end = in + text.size();
-    while (in != end) {
-        const int block = int(qMin<qptrdiff>(end - in, qptrdiff(sizeof buffer)));
-        // Latin-1 text, the usual case, in a loop simple enough for the compiler to vectorise.
-        ushort all = 0;
-        for (int i = 0; i < block; ++i) {
-            all |= in[i];
-            buffer[i] = char(in[i]);
-        }
-        int used = block;
-        int taken = block;
-        if (all >= 256) {
-            used = 0;
-            taken = 0;
-            while (taken < block) {
-                const ushort c = in[taken++];
-                buffer[used++] = c < 256 ? char(c) : '?';
-                if (QChar::isHighSurrogate(c) && in + taken != end
-                    && QChar::isLowSurrogate(in[taken]))
-                    ++taken;
-            }
-        }
-        if (file.write(buffer, used) != used)
-            return false;
-        in += taken;
+    QByteArray bytes = text.toLatin1();
+    if (!bytes.contains('?'))
+        return bytes;
+    int kept = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        bytes[kept++] = bytes.at(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
     }
-    return true;
+    bytes.truncate(kept);
+    return bytes;
 }
 
 TheLogger::TheLogger(QObject *parent) : QObject(parent)
@@ -57,8 +38,15 @@ void TheLogger::logIt(QString message)
     QFile file(m_logFilePath);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text))
         return;
-    if (writeLatin1Lossy(file, message))
-        file.write("\n", 1);
+    const int piece = 64 * 1024;
+    for (int from = 0; from < message.size();) {
+        int size = qMin(piece, message.size() - from);
+        if (message.at(from + size - 1).isHighSurrogate() && from + size < message.size())
+            ++size;
+        file.write(toLatin1(QStringView(message).mid(from, size)));
+        from += size;
+    }
+    file.write("\n", 1);
     file.flush();
     file.close();
 }
