@@ -1,9 +1,10 @@
-#include <QCryptographicHash>
+#include "fileoperations/fileoperationscontroller.h"
+#include "temporarywineprefix.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QResource>
-#include <QTemporaryDir>
 #include <QTest>
 
 class AssetsTest : public QObject
@@ -13,9 +14,9 @@ class AssetsTest : public QObject
 private slots:
     void payloadIsStoredUncompressed_data();
     void payloadIsStoredUncompressed();
-    void copyGivesAnIdenticalReadOnlyFile();
+    void installedPackageIsTheCommittedOne();
     void logoIsFullSize();
-    void unknownGuideCannotBeCopied();
+    void unknownGuideIsNotEmbedded();
 };
 
 void AssetsTest::payloadIsStoredUncompressed_data()
@@ -57,17 +58,26 @@ void AssetsTest::payloadIsStoredUncompressed()
     QVERIFY(file.readAll().startsWith(magic));
 }
 
-void AssetsTest::copyGivesAnIdenticalReadOnlyFile()
+// The wizard installs the payload of src/assets byte for byte, read-only like every file copied out
+// of the resources.
+void AssetsTest::installedPackageIsTheCommittedOne()
 {
-    const QString source = QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition");
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("R27K-04-0201.PlateDefinition"));
-    QVERIFY(QFile::copy(source, target));
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    const QString plates = TemporaryWinePrefix::installationFolder() + QStringLiteral("\\Plates\\");
 
-    QFile a(source), b(target);
-    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-    QCOMPARE(b.readAll(), a.readAll());
-    QVERIFY(!(b.permissions() & QFile::WriteOwner));
+    FileOperationsController controller;
+    controller.overWriteWithoutAsking(
+        QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition"), plates);
+
+    QFile installed(prefix.native(plates + QStringLiteral("R27K-04-0201.PlateDefinition")));
+    QFile committed(QStringLiteral(ASSETS_SOURCE_DIR)
+                    + QStringLiteral("/PlateDefinitions/R27K-04-0201.PlateDefinition"));
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    QVERIFY(committed.open(QIODevice::ReadOnly));
+    QCOMPARE(installed.readAll(), committed.readAll());
+    QVERIFY(!(installed.permissions() & QFile::WriteOwner));
 }
 
 void AssetsTest::logoIsFullSize()
@@ -77,13 +87,9 @@ void AssetsTest::logoIsFullSize()
     QVERIFY(logo.hasAlphaChannel());
 }
 
-void AssetsTest::unknownGuideCannotBeCopied()
+void AssetsTest::unknownGuideIsNotEmbedded()
 {
-    const QString missing = QStringLiteral(":/assets/UserManuals/R27K_04 User Guide.pdf");
-    QVERIFY(!QFile::exists(missing));
-    QTemporaryDir dir;
-    QVERIFY(!QFile::copy(missing, dir.filePath(QStringLiteral("x.pdf"))));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.pdf"))));
+    QVERIFY(!QFile::exists(QStringLiteral(":/assets/UserManuals/R27K_04 User Guide.pdf")));
 
     // Nothing but the listed payload is embedded.
     int files = 0;

@@ -1,5 +1,6 @@
 #include "installation/currentinstallationchecker.h"
 
+#include "temporaryhome.h"
 #include "temporarywineprefix.h"
 
 #include <QDir>
@@ -52,6 +53,7 @@ class CurrentInstallationCheckerTest : public QObject
 
 private slots:
     void startsOnTheDefaultFolderSilently();
+    void defaultFolderIsFoundInTheBottleThatHoldsIt();
     void windowsPahtify_data();
     void windowsPahtify();
     void setterComparesBeforeItEmits();
@@ -68,8 +70,23 @@ void CurrentInstallationCheckerTest::startsOnTheDefaultFolderSilently()
 
     QCOMPARE(checker->currentInstallationPath(), defaultFolder);
     QCOMPARE(checker->defaultPath(), defaultFolder);
-    QCOMPARE(defaultFolder.size(), 51);
     QCOMPARE(checker->property("currentInstallationPath").toString(), defaultFolder);
+}
+
+// Under Wine the default folder lies in whichever prefix holds it, here the only bottle of Bottles.
+void CurrentInstallationCheckerTest::defaultFolderIsFoundInTheBottleThatHoldsIt()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no Wine prefixes");
+#endif
+    TemporaryHome home;
+    QVERIFY(home.isValid());
+    const QString bottle = home.filePath(QStringLiteral(".local/share/bottles/bottles/VEXA"));
+    QVERIFY(TemporaryHome::makePrefix(bottle));
+    QVERIFY(TemporaryHome::makeInstallation(bottle));
+
+    CurrentInstallationChecker checker;
+    QVERIFY(checker.checkNewPath(checker.defaultPath()));
 }
 
 void CurrentInstallationCheckerTest::windowsPahtify_data()

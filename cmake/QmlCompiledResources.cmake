@@ -1,18 +1,31 @@
-# Compiles QML documents ahead of time and embeds them under "qrc:/qml/" in compiled form only.
+# Compiles QML documents ahead of time and embeds them under "qrc:/qml/" in compiled form only, and
+# links the QML plugins that they import into a program when the Qt is a static one.
 #
 # Qt 5.15's qtquick_compiler_add_resources() keeps the source text in the resources as a fall-back.
 # Here each resource name holds an empty placeholder instead, so the executable carries no QML
 # source: a compiled unit that the engine cannot use fails to load rather than silently running
 # from source.
 
-find_package(Qt5QuickCompiler REQUIRED)
+# PLATEIMPORTER_STATIC_QT: the Qt found is a static one (the Windows toolchain's), so plugins are
+# linked in rather than loaded at run time.
+get_target_property(_plateimporter_qt_type Qt5::Core TYPE)
+if(_plateimporter_qt_type STREQUAL "STATIC_LIBRARY")
+    set(PLATEIMPORTER_STATIC_QT ON)
+else()
+    set(PLATEIMPORTER_STATIC_QT OFF)
+endif()
+
+# The generator is a host tool of the Qt that the build uses and lies beside its rcc: in
+# lib/qt5/bin on Debian, in bin for a Qt built from source (the Windows toolchain's among them).
+# Only that Qt's own copy will do.
 get_target_property(PLATEIMPORTER_RCC Qt5::rcc IMPORTED_LOCATION)
-# The generator is a host tool of the Qt that the build uses: in lib/qt5/bin on Debian, in bin for
-# a Qt built from source (the Windows toolchain's among them). Only that Qt's own copy will do.
-find_program(PLATEIMPORTER_QMLCACHEGEN qmlcachegen
-    PATHS ${_qt5Core_install_prefix}/lib/qt5/bin ${_qt5Core_install_prefix}/bin
+get_filename_component(_plateimporter_qt_tools ${PLATEIMPORTER_RCC} DIRECTORY)
+find_program(PLATEIMPORTER_QMLCACHEGEN qmlcachegen PATHS ${_plateimporter_qt_tools}
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
+# plateimporter_add_compiled_qml(target document...): an object library of the compiled documents.
+# The target's PLATEIMPORTER_QML_DOCUMENTS property lists them, so that another build of the same
+# scene takes the same list.
 function(plateimporter_add_compiled_qml target)
     set(generated_sources)
     set(source_qrc_entries)
@@ -20,8 +33,10 @@ function(plateimporter_add_compiled_qml target)
     set(placeholder_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholders)
     file(MAKE_DIRECTORY ${placeholder_dir})
 
+    set(documents)
     foreach(document ${ARGN})
         get_filename_component(absolute ${document} ABSOLUTE)
+        list(APPEND documents ${absolute})
         get_filename_component(name ${document} NAME)
         string(REPLACE "." "_" unit_name ${name})
         set(unit_source ${CMAKE_CURRENT_BINARY_DIR}/${target}_${unit_name}.cpp)
@@ -57,7 +72,8 @@ function(plateimporter_add_compiled_qml target)
         VERBATIM)
 
     add_library(${target} OBJECT ${generated_sources} ${loader_source} ${placeholder_source})
-    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF
+        PLATEIMPORTER_QML_DOCUMENTS "${documents}")
     target_link_libraries(${target} PRIVATE Qt5::Core Qt5::Qml)
 endfunction()
 
@@ -70,12 +86,12 @@ if(PLATEIMPORTER_STATIC_QT)
 endif()
 
 # plateimporter_link_qml_plugins(target [PATH_TO_SCAN folder]): the folder whose documents say which
-# modules to link, by default the wizard's own. It is found next to this file, not through
+# modules to link, by default the wizard's own. It is found from this file, not through
 # PROJECT_SOURCE_DIR, because the bench project builds src/ as a subdirectory of its own.
 function(plateimporter_link_qml_plugins target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "PATH_TO_SCAN" "")
     if(NOT arg_PATH_TO_SCAN)
-        set(arg_PATH_TO_SCAN ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qml)
+        set(arg_PATH_TO_SCAN ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src/qml)
     endif()
     if(PLATEIMPORTER_STATIC_QT)
         get_filename_component(scan_path ${arg_PATH_TO_SCAN} ABSOLUTE)
@@ -87,8 +103,9 @@ endfunction()
 
 # qt5_import_qml_plugins() reads the libraries that each plugin needs from lib<plugin>.prl, but a
 # MinGW build of Qt names that file <plugin>.prl. Without it the Controls 2 plugins come without
-# Qt5QuickControls2 and Qt5QuickTemplates2, and the link fails; so the file is read here, with
-# the reader that Qt5Core's CMake package uses for its own .prl files.
+# Qt5QuickControls2 and Qt5QuickTemplates2, and the link fails; so the file is read here. Qt 5 has
+# no public CMake interface for this: the plugins come from the file that qt5_import_qml_plugins()
+# writes, and the .prl file is read with the reader that Qt5Core's package uses for its own.
 function(_plateimporter_link_qml_plugin_dependencies target)
     include(${CMAKE_CURRENT_BINARY_DIR}/Qt5_QmlPlugins_Imports_${target}.cmake)
     if(NOT qml_import_scanner_imports_count)
