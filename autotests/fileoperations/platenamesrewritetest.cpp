@@ -109,8 +109,9 @@ void PlateNamesRewriteTest::rewritesTheFile_data()
         << QByteArray("X=1\r\nPlateNames=B\r\r") << queue({ a }) << true << line({ a, b })
         << QByteArray("X=1\r\nPlateNames=A,B\r\r");
     QTest::newRow("CRs inside the line dropped")
-        << QByteArray("PlateNames=") + latin1(r27n) + "\r,B\r,A\r\n" << queue({ r27n }) << true
-        << line({ a, b, r27n }) << QByteArray("PlateNames=A,B,") + latin1(r27n) + "\r\n";
+        << QByteArray("PlateNames=") + latin1(r27n) + "\r,B\r,A\r\n"
+        << queue({ r27n }) << true << line({ a, b, r27n })
+        << QByteArray("PlateNames=A,B,") + latin1(r27n) + "\r\n";
     QTest::newRow("copy that differs in a CR before its line end")
         << QByteArray("PlateNames=B\r\r\nX=1\r\nPlateNames=B\r\n") << queue({ a }) << true
         << line({ a, b }) << QByteArray("PlateNames=A,B\r\r\nX=1\r\nPlateNames=A,B\r\n");
@@ -183,7 +184,7 @@ void PlateNamesRewriteTest::rewritesTheFile()
     QCOMPARE(result.found, found);
     QCOMPARE(QString::fromLatin1(result.newLine.constData(), result.newLine.size()), newLine);
     if (found)
-        QCOMPARE(VexaConfigFile::encode(result.content), expected);
+        QCOMPARE(VexaConfigFile::encode(result.content()), expected);
 }
 
 QTEST_GUILESS_MAIN(PlateNamesRewriteTest)

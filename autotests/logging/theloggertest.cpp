@@ -164,6 +164,10 @@ void TheLoggerTest::entries_data()
                                   << QByteArray("Tessaron\xae J\xfcrgen\n");
     QTest::newRow("one ? per character outside Latin-1")
         << QStringLiteral("\u201cOK\u201d \u20ac \U0001F600.") << QByteArray("?OK? ? ?.\n");
+    // The writer converts a long message in pieces of 64K characters.
+    QTest::newRow("pair across 64K characters")
+        << QString(65535, QLatin1Char('a')) + QStringLiteral("\U0001F600b")
+        << QByteArray(65535, 'a') + "?b\n";
 }
 
 void TheLoggerTest::entries()

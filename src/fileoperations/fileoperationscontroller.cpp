@@ -341,21 +341,26 @@ bool FileOperationsController::updateConfigFile()
         return false;
     }
     file.close();
-    const QByteArray content = VexaConfigFile::decode(std::move(bytes));
+    QByteArray content = VexaConfigFile::decode(std::move(bytes));
     emit logText(QStringLiteral("Current vexa2 fc: ") + latin1(content));
 
-    PlateNamesRewrite rewrite = rewritePlateNames(content, m_enableTexts, withdrawnEnableTexts);
+    const PlateNamesRewrite rewrite
+        = rewritePlateNames(std::move(content), m_enableTexts, withdrawnEnableTexts);
     if (!rewrite.found) {
         emit logText(QStringLiteral("No PlateNames= line in vexa2config file, left it unchanged"));
         return false;
     }
     emit logText(QStringLiteral("New replacement: ") + latin1(rewrite.newLine));
-    emit logText(QStringLiteral("Final file: ") + latin1(rewrite.content));
+    emit logText(QStringLiteral("Final file: ") + latin1(rewrite.before) + latin1(rewrite.newLine)
+                 + latin1(rewrite.after));
 
-    // Replaced in one step: a write that fails leaves the old file untouched.
+    // Replaced in one step: a write that fails leaves the old file untouched. The new line holds
+    // no line end.
     QSaveFile saved(Platform::nativePath(path));
     if (!saved.open(QIODevice::WriteOnly)
-        || !writeAll(saved, VexaConfigFile::encode(std::move(rewrite.content))) || !saved.commit()) {
+        || !writeAll(saved, VexaConfigFile::encode(rewrite.before))
+        || !writeAll(saved, rewrite.newLine)
+        || !writeAll(saved, VexaConfigFile::encode(rewrite.after)) || !saved.commit()) {
         // The old file is still in place; say so, or the log would read like a success.
         emit logText(QStringLiteral("Unable to write vexa2config file, left it unchanged"));
         return false;

@@ -17,19 +17,13 @@ static QByteArray withoutCrs(QByteArray text)
     return text;
 }
 
-// Where the line that starts at start ends: at its LF, or at the end of the content.
-static int lineEnd(const QByteArray &content, int start)
+// The CRs before a line end stay there.
+static QByteArray crsAtEnd(const QByteArray &line)
 {
-    const int lf = content.indexOf('\n', start);
-    return lf < 0 ? content.size() : lf;
-}
-
-// Where the text of a line ends: the CRs before its line end stay there.
-static int textEnd(const QByteArray &content, int start, int end)
-{
-    while (end > start && content.at(end - 1) == '\r')
-        --end;
-    return end;
+    int crs = 0;
+    while (crs < line.size() && line.at(line.size() - 1 - crs) == '\r')
+        ++crs;
+    return line.right(crs);
 }
 
 // The line the target software reads is the first that starts with the key; a byte-order mark is
@@ -47,7 +41,7 @@ static int lineStart(const QByteArray &content)
     return content.indexOf(plateNamesKey);
 }
 
-PlateNamesRewrite rewritePlateNames(const QByteArray &content, const QStringList &queuedEnableTexts,
+PlateNamesRewrite rewritePlateNames(QByteArray content, const QStringList &queuedEnableTexts,
                                     const QStringList &withdrawnEnableTexts)
 {
     PlateNamesRewrite result;
@@ -55,20 +49,32 @@ PlateNamesRewrite rewritePlateNames(const QByteArray &content, const QStringList
     if (start < 0)
         return result;
     result.found = true;
-    QByteArray line = withoutCrs(content.mid(start, lineEnd(content, start) - start));
+
+    // The line is cut out of the content rather than copied, since it is most of a large file. The
+    // CRs before its line end stay with what follows it.
+    int end = content.indexOf('\n', start);
+    if (end < 0)
+        end = content.size();
+    while (end > start && content.at(end - 1) == '\r')
+        --end;
+    result.before = content.left(start);
+    QList<QByteArray> after = content.mid(end).split('\n');
+    QByteArray line = std::move(content);
+    line.truncate(end);
+    line.remove(0, start);
+    line = withoutCrs(std::move(line));
 
     // A copy of the line further down is rewritten as well, but only where it is a whole line: a
-    // value that merely contains the line's text is the user's and stays as it is.
-    QVector<int> replaced = { start };
-    for (int from = lineEnd(content, start) + 1; from < content.size();
-         from = lineEnd(content, from) + 1) {
-        if (withoutCrs(content.mid(from, lineEnd(content, from) - from)) == line)
-            replaced.append(from);
+    // value that merely contains the line's text is the user's and stays as it is. (The first part
+    // of what follows is the end of the line itself.)
+    QVector<int> copies;
+    for (int i = 1; i < after.size(); ++i) {
+        if (withoutCrs(after.at(i)) == line)
+            copies.append(i);
     }
 
     // Enable texts are ASCII; anything else is written as the file is, "?" for what Latin-1
-    // cannot hold. The line has room for them, or a line of megabytes would be copied to grow.
-    line.reserve(line.size() + queuedEnableTexts.join(QString()).size());
+    // cannot hold.
     for (const QString &queued : queuedEnableTexts) {
         const QByteArray stored = queued.toLatin1();
         // The first entry of a line has no comma in front of it.
@@ -81,31 +87,29 @@ PlateNamesRewrite rewritePlateNames(const QByteArray &content, const QStringList
 
     // Views into the line, not copies of its entries: a line of many megabytes holds a hundred
     // thousand of them (see bench/RESULTS.md).
+    const std::string_view text(line.constData(), size_t(line.size()));
     std::vector<std::string_view> entries;
-    for (int from = 0; from < line.size();) {
-        int comma = line.indexOf(',', from);
-        if (comma < 0)
-            comma = line.size();
+    entries.reserve(size_t(std::count(text.begin(), text.end(), ',')) + 1);
+    for (size_t from = 0; from < text.size();) {
+        size_t comma = text.find(',', from);
+        if (comma == std::string_view::npos)
+            comma = text.size();
         if (comma > from)
-            entries.emplace_back(line.constData() + from, size_t(comma - from));
+            entries.push_back(text.substr(from, comma - from));
         from = comma + 1;
     }
     // Byte order of Latin-1 text is the UTF-16 code-unit order the target software keeps.
     std::sort(entries.begin(), entries.end());
-    result.newLine.reserve(plateNamesKey.size() + line.size());
     result.newLine = plateNamesKey;
-    for (const std::string_view entry : entries) {
-        if (result.newLine.size() > plateNamesKey.size())
+    result.newLine.reserve(plateNamesKey.size() + line.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
             result.newLine += ',';
-        result.newLine.append(entry.data(), int(entry.size()));
+        result.newLine.append(entries[i].data(), int(entries[i].size()));
     }
 
-    int copied = 0;
-    for (const int from : qAsConst(replaced)) {
-        result.content += content.mid(copied, from - copied);
-        result.content += result.newLine;
-        copied = textEnd(content, from, lineEnd(content, from));
-    }
-    result.content += content.mid(copied);
+    for (const int i : qAsConst(copies))
+        after[i] = result.newLine + crsAtEnd(after.at(i));
+    result.after = after.join('\n');
     return result;
 }

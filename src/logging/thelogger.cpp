@@ -38,6 +38,8 @@ void TheLogger::logIt(QString message)
     QFile file(m_logFilePath);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text))
         return;
+    // In pieces: a message may hold a whole configuration file, which converted at once would take
+    // another buffer of its size (see bench/RESULTS.md). No piece ends inside a surrogate pair.
     const int piece = 64 * 1024;
     for (int from = 0; from < message.size();) {
         int size = qMin(piece, message.size() - from);
