@@ -72,6 +72,8 @@ def merge(config, log):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__.strip().splitlines()[-1])
+    # As the wizard's side does: nothing written earlier is left for the flush to wait for.
+    os.sync()
     start = time.perf_counter()
     merge(sys.argv[1], sys.argv[2])
     print(json.dumps([(time.perf_counter() - start) * 1000]))

@@ -7,8 +7,9 @@ build-bench/bench_rewrite: the final operation of a run with three plates ticked
 performs it (read, rewrite, the update log with the whole file before and after, the file replaced
 in one step after a flush to the disk). The baseline is bench/platenames.py, the same merge as a
 plain Python 3 program would do it on the bytes, with the same log and the same atomic write. Both
-time the operation itself, from reading the file to the replaced file, without their start-up;
-peak memory is each process's whole resident peak. `cp` of the same file is printed beside them.
+time the operation itself, from reading the file to the replaced file, without their start-up, and
+empty the disk's queue before they start the clock; peak memory is each process's whole resident
+peak. `cp` of the same file is printed beside them.
 They run alternately. The wizard must take at most half the script's time at 10 MB and no more
 than the script at 10 KB and 1 MB, with no more peak memory at any size; the 10 MB row keeps its
 growth honest, since a real file is a few kilobytes.
@@ -25,8 +26,10 @@ from pathlib import Path
 import benchlib
 
 MEMORY_TARGET = 1.0
-# Entries of the PlateNames line, the file's size, and the highest time ratio wizard/script.
-SIZES = ((100, "10 KB", 1.0), (10_000, "1 MB", 1.0), (100_000, "10 MB", 0.5))
+# Entries of the PlateNames line, the file's size, the highest time ratio wizard/script, and how
+# many times --runs to run: at 10 KB both sides spend most of their few milliseconds waiting for
+# the disk flush, whose time comes in steps of a few milliseconds, so the medians need more runs.
+SIZES = ((100, "10 KB", 1.0, 5), (10_000, "1 MB", 1.0, 1), (100_000, "10 MB", 0.5, 1))
 SCRIPT = Path(__file__).resolve().parent / "platenames.py"
 WITHDRAWN = ("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition",
              "G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition")
@@ -72,12 +75,12 @@ def main():
         environment = dict(os.environ, TMPDIR=str(scratch))
         work = scratch / "work"
         work.mkdir()
-        for entries, label, time_target in SIZES:
+        for entries, label, time_target, runs_factor in SIZES:
             config = scratch / f"VEXA2-{entries}.ini"
             config.write_bytes(config_file(entries))
             copy = scratch / "copy.ini"
             figures = {"wizard": [], "wizard peak": [], "script": [], "script peak": [], "cp": []}
-            for run in range(-1, args.runs):
+            for run in range(-1, args.runs * runs_factor):
                 wizard_ms, wizard_peak = wizard(config, work, environment)
                 script_ms, script_peak = script(config, work)
                 cp_ms = benchlib.time_command(["cp", str(config), str(copy)]) * 1000
@@ -93,19 +96,20 @@ def main():
         benchlib.remove(scratch)
 
     print(f"PlateNames rewrite with its update log against the same merge as a Python script, "
-          f"{args.runs} alternating runs each (medians)")
+          f"{args.runs} alternating runs each, {args.runs * SIZES[0][3]} at 10 KB (medians)")
     print(f"{'file':>6} {'entries':>8} {'wizard':>10} {'script':>10} {'cp':>9}"
           f" {'wizard/script':>14} {'target':>7} {'wizard peak':>12} {'script peak':>12}"
-          f" {'peak ratio':>11}")
+          f" {'peak ratio':>11}  verdict")
     met = True
     for label, entries, _, time_target, m in rows:
         time_ratio = m["wizard"] / m["script"]
         memory_ratio = m["wizard peak"] / m["script peak"]
-        met = met and time_ratio <= time_target and memory_ratio <= MEMORY_TARGET
+        row_met = time_ratio <= time_target and memory_ratio <= MEMORY_TARGET
+        met = met and row_met
         print(f"{label:>6} {entries:8} {m['wizard']:7.1f} ms {m['script']:7.1f} ms"
-              f" {m['cp']:6.1f} ms {time_ratio:14.2f} {time_target:7.1f}"
+              f" {m['cp']:6.1f} ms {time_ratio:14.3f} {time_target:7.1f}"
               f" {m['wizard peak'] / 1024:8.1f} MiB {m['script peak'] / 1024:8.1f} MiB"
-              f" {memory_ratio:11.2f}")
+              f" {memory_ratio:11.3f}  {'meets' if row_met else 'MISSES'}")
     print(f"time ratio wizard/script at most 1.0 at 10 KB and 1 MB and 0.5 at 10 MB, peak memory "
           f"ratio at most {MEMORY_TARGET} everywhere: {'meets' if met else 'MISSES'}")
     for (label_a, _, size_a, _, a), (label_b, _, size_b, _, b) in zip(rows, rows[1:]):

@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 static const QString installation
     = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
@@ -79,6 +80,9 @@ int main(int argc, char *argv[])
         controller.setTotalOperations(int(tickedPlates.size()) + 1);
         controller.setCurrentOperation(int(tickedPlates.size()));
 
+        // Whatever was written before, this copy included, goes to the disk first: the flush at the
+        // end of the operation would wait for it too.
+        sync();
         QElapsedTimer clock;
         clock.start();
         controller.doFinalOperation();
