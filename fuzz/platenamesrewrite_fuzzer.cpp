@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     REQUIRE(result.found, content);
 
     const QString newLine = latin1(result.newLine);
-    const QString newContent = latin1(result.content());
+    const QString newContent = latin1(result.before + result.newLine + result.after);
     REQUIRE(newLine.startsWith(plateNamesKey), newLine);
     REQUIRE(!newLine.contains(QLatin1Char('\n')), newLine);
     // CRs are no part of an entry: sorted into the list they would make one the target software

@@ -184,7 +184,7 @@ void PlateNamesRewriteTest::rewritesTheFile()
     QCOMPARE(result.found, found);
     QCOMPARE(QString::fromLatin1(result.newLine.constData(), result.newLine.size()), newLine);
     if (found)
-        QCOMPARE(VexaConfigFile::encode(result.content()), expected);
+        QCOMPARE(VexaConfigFile::encode(result.before + result.newLine + result.after), expected);
 }
 
 QTEST_GUILESS_MAIN(PlateNamesRewriteTest)

@@ -22,8 +22,6 @@ struct PlateNamesRewrite
     // "PlateNames=" and the sorted entries, without the line end or the CRs before it.
     QByteArray newLine;
     QByteArray after;
-
-    QByteArray content() const { return before + newLine + after; }
 };
 
 // content: the configuration file as Latin-1 bytes with LF line ends (VexaConfigFile::decode). The
