@@ -4,6 +4,7 @@
 # repository; everything lives in the cache folder:
 #
 #   ${PLATEIMPORTER_WINDOWS_TOOLCHAIN:-~/.cache/vexa-plate-importer/windows-qt-5.15.8}
+#   (scripts/windows-toolchain.sh says where)
 #     qt/          the installed Qt (what cmake/windows-toolchain.cmake points at)
 #     src/         unpacked sources      build/   build trees      stamps/   finished steps
 #
@@ -12,7 +13,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cache=${PLATEIMPORTER_WINDOWS_TOOLCHAIN:-${XDG_CACHE_HOME:-$HOME/.cache}/vexa-plate-importer/windows-qt-5.15.8}
+source "$root/scripts/windows-toolchain.sh"
+cache=$windows_toolchain
 jobs=${JOBS:-$(nproc)}
 qt=$cache/qt
 stamps=$cache/stamps
@@ -140,8 +142,11 @@ unpack_qtquickcontrols
 # Qt Quick then draws with its software renderer, which starts on every Windows machine, also on
 # one without a 3D driver (a virtual machine, a remote desktop session).
 # Debian's repack removed wintab and sqlite from src/3rdparty, hence no tablet events and no SQL.
+# The prefix is compiled into QtCore, hence into the executable: a fixed one keeps this machine's
+# cache folder out of it, so that a build elsewhere gives the same bytes. Qt is installed into the
+# cache all the same (-extprefix).
 build_module qtbase "$cache/src/qtbase/configure" \
-    -prefix "$qt" \
+    -prefix /opt/vexa-plate-importer/qt-5.15.8 -extprefix "$qt" \
     -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
     -static -static-runtime -release -opensource -confirm-license \
     -nomake examples -nomake tests -no-compile-examples \
@@ -161,4 +166,5 @@ build_module qtquickcontrols2 "$qt/bin/qmake" "$cache/src/qtquickcontrols2" -- \
 
 build_module qtquickcontrols "$qt/bin/qmake" "$cache/src/qtquickcontrols"
 
+touch "$windows_toolchain_ready_stamp"
 say "Windows toolchain ready in $qt ($(((SECONDS - started) / 60)) min this run)"
