@@ -93,17 +93,7 @@ QString resolveLink(const QString &windowsPath)
 #else
     const QFileInfo link(nativePath(windowsPath));
     QString real = link.isSymLink() ? link.canonicalFilePath() : QString();
-    if (real.isEmpty())
-        return windowsPath;
-    if (hasDriveLetter(windowsPath)) {
-        const QString drive = windowsPath.left(2);
-        const QString driveFolder
-            = QFileInfo(wineNativePath(drive, winePrefix())).canonicalFilePath();
-        if (!driveFolder.isEmpty() && real.startsWith(driveFolder + QLatin1Char('/')))
-            return drive
-                + real.mid(driveFolder.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    }
-    return real.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return real.isEmpty() ? windowsPath : real.replace(QLatin1Char('/'), QLatin1Char('\\'));
 #endif
 }
 

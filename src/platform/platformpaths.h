@@ -46,11 +46,10 @@ void setInstallationFolder(const QString &windowsPath);
 // The path to hand to QFile, QDir or QFileInfo for a Windows-form path.
 QString nativePath(const QString &windowsPath);
 
-// A file that is a symbolic link, named by where it really is. Qt's atomic save follows a link
-// from the path as written; under Wine that path passes through the drive link "dosdevices/c:",
-// so a relative link such as "../../real/VEXA2.ini" would lead it into another folder. The
-// result is on the same drive when the file is there, else a path without a drive letter. Any
-// other path comes back unchanged, and so does every path on Windows.
+// A file that is a symbolic link, named by where it really is, as a path without a drive letter.
+// Qt's atomic save follows a link from the path as written; under Wine that path passes through
+// the drive link "dosdevices/c:", so a relative link such as "../../real/VEXA2.ini" would lead it
+// into another folder. Any other path comes back unchanged, and so does every path on Windows.
 QString resolveLink(const QString &windowsPath);
 
 // The folder that makes a folder an installation of the target software: its plate packages. A
