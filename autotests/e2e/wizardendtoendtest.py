@@ -613,25 +613,27 @@ def crossover_found_at_start(environment):
     def profile_folders(profile):
         return ("C:\\\\users\\\\%s\\\\" % profile).encode()  # as the registry file escapes them
 
-    os.makedirs(os.path.dirname(bottle))
-    os.rename(bottles_prefix, bottle)
-    environment.prefix = bottle
-    os.rename(os.path.join(users, user_profile), os.path.join(users, "crossover"))
-    original_registry = read(registry)
-    check(profile_folders(user_profile) + b"AppData\\\\Roaming" in original_registry,
-          "wineboot wrote no roaming folder for %s into user.reg" % user_profile)
-    with open(registry, "wb") as out:
-        out.write(original_registry.replace(profile_folders(user_profile),
-                                            profile_folders("crossover")))
-    environment.profile = "crossover"
-    os.makedirs(os.path.dirname(home_config))
-    os.makedirs(os.path.join(home_prefix, "dosdevices"))
-    os.symlink("../drive_c", os.path.join(home_prefix, "dosdevices", "c:"))
-    with open(os.path.join(home_prefix, "system.reg"), "wb") as out:
-        out.write(b"WINE REGISTRY Version 2\n")
-    with open(home_config, "wb") as out:
-        out.write(CONFIG_BEFORE)
+    original_registry = None
     try:
+        os.makedirs(os.path.dirname(bottle))
+        os.rename(bottles_prefix, bottle)
+        environment.prefix = bottle
+        os.rename(os.path.join(users, user_profile), os.path.join(users, "crossover"))
+        original_registry = read(registry)
+        check(profile_folders(user_profile) + b"AppData\\\\Roaming" in original_registry,
+              "wineboot wrote no roaming folder for %s into user.reg" % user_profile)
+        with open(registry, "wb") as out:
+            out.write(original_registry.replace(profile_folders(user_profile),
+                                                profile_folders("crossover")))
+        environment.profile = "crossover"
+        os.makedirs(os.path.dirname(home_config))
+        os.makedirs(os.path.join(home_prefix, "dosdevices"))
+        os.symlink("../drive_c", os.path.join(home_prefix, "dosdevices", "c:"))
+        with open(os.path.join(home_prefix, "system.reg"), "wb") as out:
+            out.write(b"WINE REGISTRY Version 2\n")
+        with open(home_config, "wb") as out:
+            out.write(CONFIG_BEFORE)
+
         wizard = whole_import(environment, "crossover-found-at-start", with_wine_prefix=False)
         check("\nWine prefix: %s\n" % bottle in wizard.log_text(),
               "the update log does not name the bottle")
@@ -639,14 +641,18 @@ def crossover_found_at_start(environment):
         check(not os.path.exists(os.path.join(users, user_profile)),
               "a profile for %s was made in the bottle" % user_profile)
     finally:
+        # The prefix goes back to where and what it was, for the scenarios that follow.
         environment.profile = user_profile
-        with open(registry, "wb") as out:
-            out.write(original_registry)
-        os.rename(os.path.join(users, "crossover"), os.path.join(users, user_profile))
-        os.rename(bottle, bottles_prefix)
+        if original_registry is not None:
+            with open(registry, "wb") as out:
+                out.write(original_registry)
+        if os.path.isdir(os.path.join(users, "crossover")):
+            os.rename(os.path.join(users, "crossover"), os.path.join(users, user_profile))
+        if os.path.isdir(bottle):
+            os.rename(bottle, bottles_prefix)
         environment.prefix = bottles_prefix
-        shutil.rmtree(os.path.dirname(bottle))
-        shutil.rmtree(home_prefix)
+        shutil.rmtree(os.path.dirname(bottle), ignore_errors=True)
+        shutil.rmtree(home_prefix, ignore_errors=True)
 
 
 def close_on_selection(environment, wizard):
