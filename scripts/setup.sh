@@ -12,7 +12,7 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
     qml-module-qtquick-controls2 qml-module-qtquick-dialogs qml-module-qt-labs-folderlistmodel
     qml-module-qt-labs-settings
-    dpkg-dev file
+    libyaml-cpp-dev dpkg-dev file
 )
 if [[ ${1:-} == --tests ]]; then
     packages+=(qml-module-qttest xvfb xauth xdotool x11-utils util-linux wine imagemagick

@@ -9,6 +9,9 @@ Scenarios:
   bottle-found-at-start
                  the same without WINEPREFIX: the wizard finds the installation in the Bottles
                  prefix (where the Wine prefix is made) and leaves ~/.wine's own VEXA2.ini alone.
+  crossover-found-at-start
+                 the same with the prefix turned into a CrossOver bottle, whose Windows profile is
+                 "crossover": the plates are registered in that profile's VEXA2.ini.
   close-*        the window closed as a window manager closes it, on several pages: exit 0.
   broken-scene   the wizard built with a main scene that the QML engine refuses: -1, no window.
 
@@ -142,6 +145,7 @@ class Environment:
         self.display = None
         self.wizards = []
         self.installation_in_drive_c = INSTALLATION
+        self.profile = self.user  # the Windows profile in the prefix's drive_c/users
 
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("QT_", "XDG_", "WINE", "DISPLAY", "WAYLAND", "XAUTHORITY"))}
@@ -245,8 +249,8 @@ class Environment:
 
     @property
     def config_file(self):
-        return os.path.join(self.drive_c, "users", self.user, "AppData", "Roaming", "Veridalis",
-                            "Tessaron", "VEXA2", "VEXA2.ini")
+        return os.path.join(self.drive_c, "users", self.profile, "AppData", "Roaming",
+                            "Veridalis", "Tessaron", "VEXA2", "VEXA2.ini")
 
     def reset_target(self, config=CONFIG_BEFORE):
         """An installation with empty Plates and Help folders and the configuration file."""
@@ -514,6 +518,7 @@ def whole_import(environment, scenario="whole-import", with_wine_prefix=True, ch
     check("New replacement: " + PLATE_NAMES_AFTER.decode() + "\n" in log,
           "the log does not show the new PlateNames line")
     check("FAIL" not in log, "the log reports a failure")
+    return wizard
 
 
 def find_change_button(frame):
@@ -590,6 +595,64 @@ def bottle_found_at_start(environment):
               "files were installed into ~/.wine")
     finally:
         shutil.rmtree(home_prefix)
+
+
+def crossover_found_at_start(environment):
+    """The prefix that wineboot made becomes a CrossOver bottle: it moves to ~/.cxoffice, and its
+    Windows profile, registry included, is "crossover", as CrossOver's Wine names it in every
+    bottle. ~/.wine still holds a VEXA2.ini of its own."""
+    user_profile = environment.user
+    bottles_prefix = environment.prefix
+    bottle = os.path.join(environment.home, ".cxoffice", "VEXA2")
+    users = os.path.join(bottle, "drive_c", "users")
+    registry = os.path.join(bottle, "user.reg")
+    home_prefix = os.path.join(environment.home, ".wine")
+    home_config = os.path.join(home_prefix, "drive_c", "users", user_profile, "AppData",
+                               "Roaming", "Veridalis", "Tessaron", "VEXA2", "VEXA2.ini")
+
+    def profile_folders(profile):
+        return ("C:\\\\users\\\\%s\\\\" % profile).encode()  # as the registry file escapes them
+
+    original_registry = None
+    try:
+        os.makedirs(os.path.dirname(bottle))
+        os.rename(bottles_prefix, bottle)
+        environment.prefix = bottle
+        os.rename(os.path.join(users, user_profile), os.path.join(users, "crossover"))
+        original_registry = read(registry)
+        check(profile_folders(user_profile) + b"AppData\\\\Roaming" in original_registry,
+              "wineboot wrote no roaming folder for %s into user.reg" % user_profile)
+        with open(registry, "wb") as out:
+            out.write(original_registry.replace(profile_folders(user_profile),
+                                                profile_folders("crossover")))
+        environment.profile = "crossover"
+        os.makedirs(os.path.dirname(home_config))
+        os.makedirs(os.path.join(home_prefix, "dosdevices"))
+        os.symlink("../drive_c", os.path.join(home_prefix, "dosdevices", "c:"))
+        with open(os.path.join(home_prefix, "system.reg"), "wb") as out:
+            out.write(b"WINE REGISTRY Version 2\n")
+        with open(home_config, "wb") as out:
+            out.write(CONFIG_BEFORE)
+
+        wizard = whole_import(environment, "crossover-found-at-start", with_wine_prefix=False)
+        check("\nWine prefix: %s\n" % bottle in wizard.log_text(),
+              "the update log does not name the bottle")
+        check(read(home_config) == CONFIG_BEFORE, "~/.wine's own VEXA2.ini was changed")
+        check(not os.path.exists(os.path.join(users, user_profile)),
+              "a profile for %s was made in the bottle" % user_profile)
+    finally:
+        # The prefix goes back to where and what it was, for the scenarios that follow.
+        environment.profile = user_profile
+        if original_registry is not None:
+            with open(registry, "wb") as out:
+                out.write(original_registry)
+        if os.path.isdir(os.path.join(users, "crossover")):
+            os.rename(os.path.join(users, "crossover"), os.path.join(users, user_profile))
+        if os.path.isdir(bottle):
+            os.rename(bottle, bottles_prefix)
+        environment.prefix = bottles_prefix
+        shutil.rmtree(os.path.dirname(bottle), ignore_errors=True)
+        shutil.rmtree(home_prefix, ignore_errors=True)
 
 
 def close_on_selection(environment, wizard):
@@ -669,7 +732,8 @@ def main():
         scenarios += [("folder-chooser", folder_chooser)]
     else:
         # The Windows program is handed its prefix by Wine; only the Linux build looks for one.
-        scenarios += [("bottle-found-at-start", bottle_found_at_start)]
+        scenarios += [("bottle-found-at-start", bottle_found_at_start),
+                      ("crossover-found-at-start", crossover_found_at_start)]
     scenarios += [(name, lambda e, n=name, f=navigate: close_window(e, n, f))
                   for name, navigate in CLOSE_POINTS]
     scenarios += [("broken-scene", broken_scene)]

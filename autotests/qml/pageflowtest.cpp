@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -570,8 +571,11 @@ void PageFlowTest::catalogueQueuesTheTickedRows()
                 + QStringLiteral("/Manifold KR/") + packageName(plate.model);
         expectedPackages << packageName(plate.model);
     }
-    expectedCalls << QStringLiteral("FileOperationsController set working path: ") + defaultFolder
-                  << QStringLiteral("totalOperations %1").arg(queued.size() + 1)
+    expectedCalls << QStringLiteral("FileOperationsController set working path: ") + defaultFolder;
+#ifndef Q_OS_WIN
+    expectedCalls << QStringLiteral("Wine prefix: ") + m_prefix->path();
+#endif
+    expectedCalls << QStringLiteral("totalOperations %1").arg(queued.size() + 1)
                   << QStringLiteral("::upgradeFiles");
     QCOMPARE(calls.mid(0, calls.indexOf(QStringLiteral("::upgradeFiles")) + 1), expectedCalls);
 
@@ -868,8 +872,9 @@ void PageFlowTest::finishQuits()
 
 void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation_data()
 {
-    // Prefixes below a temporary home, without $WINEPREFIX: "+" in front holds an installation.
-    // Each has a VEXA2.ini of its own.
+    // Prefixes below a temporary home, without $WINEPREFIX: "+" in front holds an installation,
+    // and "|profile" after names the Windows profile if it is not the Wine user's own. Each has a
+    // VEXA2.ini of its own.
     QTest::addColumn<QStringList>("prefixes");
     QTest::addColumn<QString>("chosen"); // the prefix whose installation "Change" picks, if any
     QTest::addColumn<QString>("expected");
@@ -884,6 +889,9 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation_data()
     QTest::newRow("several front ends hold one, Change picks one")
         << QStringList { QLatin1Char('+') + bottle, QLatin1Char('+') + playOnLinux } << playOnLinux
         << playOnLinux;
+    QTest::newRow("a CrossOver bottle, found at start")
+        << QStringList { QStringLiteral(".wine"), QStringLiteral("+.cxoffice/VEXA2|crossover") }
+        << QString() << QStringLiteral(".cxoffice/VEXA2");
 }
 
 void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
@@ -899,13 +907,24 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
     QVERIFY(home.isValid());
     const QByteArray before
         = "[General]\r\nPlateNames=Z27X-09 - Custom/Manifold KR/Z27X-09.PlateDefinition\r\n";
+    QMap<QString, QString> configFiles; // by prefix
     for (QString prefix : prefixes) {
         const bool holds = prefix.startsWith(QLatin1Char('+'));
         prefix.remove(0, holds ? 1 : 0);
-        QVERIFY(TemporaryHome::makePrefix(home.filePath(prefix)));
+        const QString profile = prefix.section(QLatin1Char('|'), 1);
+        prefix = prefix.section(QLatin1Char('|'), 0, 0);
+        const QString folder = home.filePath(prefix);
+        QVERIFY(TemporaryHome::makePrefix(folder));
         if (holds)
-            QVERIFY(TemporaryHome::makeInstallation(home.filePath(prefix)));
-        QVERIFY(TemporaryHome::writeConfigFile(home.filePath(prefix), before));
+            QVERIFY(TemporaryHome::makeInstallation(folder));
+        if (profile.isEmpty()) {
+            QVERIFY(TemporaryHome::writeConfigFile(folder, before));
+            configFiles.insert(prefix, TemporaryHome::configFile(folder));
+        } else {
+            QVERIFY(TemporaryHome::makeProfile(folder, profile));
+            QVERIFY(TemporaryHome::writeConfigFile(folder, profile, before));
+            configFiles.insert(prefix, TemporaryHome::configFile(folder, profile));
+        }
     }
 
     QVERIFY(startWizard());
@@ -924,26 +943,31 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
     QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
     QCOMPARE(workComplete.count(), 1);
 
-    // The log speaks Windows paths, whichever prefix they resolved in.
+    // The log names the prefix, and otherwise speaks Windows paths, whichever prefix they
+    // resolved in.
+    QVERIFY2(updateLog().contains(QStringLiteral("\nWine prefix: ") + home.filePath(expected)
+                                  + QStringLiteral("\n")),
+             qPrintable(updateLog()));
     QVERIFY2(updateLog().contains(QStringLiteral("\nVexa file: ")
                                   + TemporaryWinePrefix::configFile() + QStringLiteral("\n")),
              qPrintable(updateLog()));
 
-    for (QString prefix : prefixes) {
-        prefix.remove(QLatin1Char('+'));
-        const QString folder = home.filePath(prefix);
+    for (auto it = configFiles.cbegin(); it != configFiles.cend(); ++it) {
+        const QString &prefix = it.key();
+        QFile config(it.value());
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray content = config.readAll();
         const QStringList packages
-            = QDir(TemporaryHome::installation(folder) + QStringLiteral("/Plates"))
+            = QDir(TemporaryHome::installation(home.filePath(prefix)) + QStringLiteral("/Plates"))
                   .entryList(QDir::Files, QDir::Name);
         if (prefix == expected) {
             QCOMPARE(packages.size(), 4);
-            QVERIFY2(TemporaryHome::readConfigFile(folder).contains(
-                         "PlateNames=D27W-01 - VEXA Mesh Trap Plate/Manifold "
-                         "KR/D27W-01-0201.PlateDefinition,"),
-                     TemporaryHome::readConfigFile(folder).constData());
+            QVERIFY2(content.contains("PlateNames=D27W-01 - VEXA Mesh Trap Plate/Manifold "
+                                      "KR/D27W-01-0201.PlateDefinition,"),
+                     content.constData());
         } else {
             QVERIFY2(packages.isEmpty(), qPrintable(prefix));
-            QVERIFY2(TemporaryHome::readConfigFile(folder) == before, qPrintable(prefix));
+            QVERIFY2(content == before, qPrintable(prefix));
         }
     }
 }
