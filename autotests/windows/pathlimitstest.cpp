@@ -68,7 +68,7 @@ void PathLimitsTest::wholeImport()
     QFETCH(QString, folder);
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
-    QVERIFY2(QFileInfo(folder.left(3)).isDir(), qPrintable(folder.left(3) + " is not a drive"));
+    QVERIFY2(QFileInfo(folder.left(3)).isDir(), qPrintable(folder.left(3) + QStringLiteral(" is not a drive")));
     FolderGoesAway goes(outermost);
     QVERIFY(QDir().mkpath(folder + QStringLiteral("\\Plates")));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("\\Help")));

@@ -2,7 +2,7 @@
 """Two builds of the same source with scripts/build-windows.sh, in two folders and at two times,
 give the same executable, byte for byte, and the same checksum file beside it.
 
-The first build is made from this checkout, which says the time of its last commit; the second
+Neither names a folder of the machine that built it. The first build is made from this checkout, which says the time of its last commit; the second
 from a copy of its files (as a source archive unpacks, every file with a new modification time)
 in a folder of another length, with that time given as SOURCE_DATE_EPOCH. Neither is given a
 certificate, so each says in one line that it stays unsigned.
@@ -93,6 +93,16 @@ class ReproducibleBuildTest(unittest.TestCase):
                                  "%s does not match its executable" % checksum)
             self.assertEqual(read(os.path.join(first_build, EXECUTABLE + ".sha256")),
                              read(os.path.join(second_build, EXECUTABLE + ".sha256")))
+
+            # Nothing names a folder of this machine: not the source, not the build, not the
+            # toolchain that the static Qt came from (assertions carry source file names, in
+            # UTF-8 and, from mingw's assert, in UTF-16).
+            toolchain = subprocess.run([os.path.join(root, "scripts", "windows-toolchain.sh")],
+                                       capture_output=True, text=True).stdout.strip()
+            for folder in (root, second_source, first_build, second_build, toolchain):
+                for encoding in ("utf-8", "utf-16-le"):
+                    self.assertNotIn(folder.encode(encoding), first,
+                                     "the executable names %s (%s)" % (folder, encoding))
 
             pe = pefile.PE(data=first)
             # The linker's time stamp is the last commit's time; the checksum is that of the bytes.
