@@ -4,10 +4,11 @@
 #include "temporarywineprefix.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <windows.h>
 
 using namespace ImportFixtures;
 
@@ -24,14 +25,47 @@ private slots:
     void wholeImport();
 };
 
-// Makes a folder writable again and removes it; a finished import leaves read-only files.
+// Qt's own folder functions stop at MAX_PATH; Windows' take longer paths in their "\\?\" form,
+// which the set-up and the clean-up use.
+static std::wstring longForm(const QString &path)
+{
+    return QString(QStringLiteral("\\\\?\\") + path).toStdWString();
+}
+
+static bool makeFolders(const QString &folder)
+{
+    QString path = folder.left(2);
+    const QStringList parts = folder.mid(3).split(QLatin1Char('\\'));
+    for (const QString &part : parts) {
+        path += QLatin1Char('\\') + part;
+        if (!CreateDirectoryW(longForm(path).c_str(), nullptr)
+            && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return true;
+}
+
+// Removes a folder with everything in it, read-only files too.
 static void removeTree(const QString &path)
 {
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        QFile::setPermissions(it.next(), QFile::ReadOwner | QFile::WriteOwner);
-    QDir(path).removeRecursively();
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(longForm(path + QStringLiteral("\\*")).c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const QString name = QString::fromWCharArray(entry.cFileName);
+            if (name == QLatin1String(".") || name == QLatin1String(".."))
+                continue;
+            const QString child = path + QLatin1Char('\\') + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeTree(child);
+            } else {
+                SetFileAttributesW(longForm(child).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(longForm(child).c_str());
+            }
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(longForm(path).c_str());
 }
 
 // The folder (and everything in it) goes when the object goes, also when a check fails.
@@ -53,9 +87,9 @@ void PathLimitsTest::wholeImport_data()
     // Each level is a name of 40 characters; six of them take the package's path past 300.
     QString deep = TemporaryWinePrefix::installationFolder();
     while (deep.size() + QStringLiteral("\\Plates\\R27K-04-0201.PlateDefinition").size() <= 300)
-        deep += QStringLiteral("\\A folder name of forty characters......");
+        deep += QStringLiteral("\\A folder name that is forty letters long");
     QTest::newRow("full paths past 260 characters")
-        << TemporaryWinePrefix::installationFolder() + QStringLiteral("\\A folder name of forty characters......")
+        << TemporaryWinePrefix::installationFolder() + QStringLiteral("\\A folder name that is forty letters long")
         << deep;
     // cmake/wine-run.sh maps D: to a folder of the test prefix's own.
     QTest::newRow("on drive D:") << QStringLiteral("D:\\QNT Veridalis")
@@ -70,8 +104,8 @@ void PathLimitsTest::wholeImport()
     QVERIFY(prefix.isValid());
     QVERIFY2(QFileInfo(folder.left(3)).isDir(), qPrintable(folder.left(3) + QStringLiteral(" is not a drive")));
     FolderGoesAway goes(outermost);
-    QVERIFY(QDir().mkpath(folder + QStringLiteral("\\Plates")));
-    QVERIFY(QDir().mkpath(folder + QStringLiteral("\\Help")));
+    QVERIFY(makeFolders(folder + QStringLiteral("\\Plates")));
+    QVERIFY(makeFolders(folder + QStringLiteral("\\Help")));
     QVERIFY(prefix.writeConfigFile(configWithPlates(g27sText)));
 
     FileOperationsController controller;

@@ -101,7 +101,7 @@ class ReproducibleBuildTest(unittest.TestCase):
                                        capture_output=True, text=True).stdout.strip()
             for folder in (root, second_source, first_build, second_build, toolchain):
                 for encoding in ("utf-8", "utf-16-le"):
-                    self.assertNotIn(folder.encode(encoding), first,
+                    self.assertFalse(folder.encode(encoding) in first,
                                      "the executable names %s (%s)" % (folder, encoding))
 
             pe = pefile.PE(data=first)

@@ -110,7 +110,10 @@ class SigningTest(unittest.TestCase):
         signed = self.sign(PLATEIMPORTER_SIGN_PASSWORD=self.password)
         self.assertEqual(signed.returncode, 0, signed.stderr)
         working = tempfile.mkdtemp(dir=self.work)
-        wizard = subprocess.Popen([ARGS.wine_run, self.signed], cwd=working,
+        # As a user starts it: with Qt's own choice of platform (Windows'), not the tests'.
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("QT_", "WINEQT_"))}
+        wizard = subprocess.Popen([ARGS.wine_run, self.signed], cwd=working, env=env,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
         try:
