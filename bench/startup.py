@@ -32,10 +32,6 @@ MEMORY_TARGET = 1.2
 
 WINDOWS_BUILD_DIR = Path(os.environ.get("BENCH_WINDOWS_BUILD_DIR",
                                         benchlib.ROOT / "build-bench-windows"))
-WINDOWS_TOOLCHAIN = Path(os.environ.get(
-    "PLATEIMPORTER_WINDOWS_TOOLCHAIN",
-    Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache"))
-    / "vexa-plate-importer" / "windows-qt-5.15.8"))
 # The wizard's Windows executable as scripts/build-windows.sh builds it.
 WINDOWS_WIZARD_EXE = benchlib.ROOT / "build-windows" / "src" / "vexa-plate-importer.exe"
 # The warm-up runs compare the peak that the program reads for itself with the one that waiting
@@ -129,15 +125,18 @@ def main():
 
 def build_windows():
     """Cross-builds the two programs; returns their commands."""
-    if not (WINDOWS_TOOLCHAIN / "stamps" / "install-qtquickcontrols").exists():
-        sys.exit(f"No Windows toolchain in {WINDOWS_TOOLCHAIN}: "
+    # The scripts' own answer to where the toolchain is and whether it is finished.
+    toolchain = subprocess.run(["bash", str(benchlib.ROOT / "scripts" / "windows-toolchain.sh")],
+                               capture_output=True, text=True)
+    if toolchain.returncode != 0:
+        sys.exit(f"No Windows toolchain in {toolchain.stdout.strip()}: "
                  "run scripts/build-windows-toolchain.sh first.")
     for tool in ("wine", "wineserver"):
         if not shutil.which(tool):
             sys.exit(f"--windows needs {tool}")
     # As scripts/build-windows.sh builds the wizard's executable: Release, and the toolchain named
     # in the environment, where CMake's own test projects see it too.
-    os.environ["PLATEIMPORTER_WINDOWS_TOOLCHAIN"] = str(WINDOWS_TOOLCHAIN)
+    os.environ["PLATEIMPORTER_WINDOWS_TOOLCHAIN"] = toolchain.stdout.strip()
     benchlib.build(WINDOWS_BUILD_DIR, [
         f"-DCMAKE_TOOLCHAIN_FILE={benchlib.ROOT / 'cmake' / 'windows-toolchain.cmake'}",
         "-DCMAKE_BUILD_TYPE=Release"])

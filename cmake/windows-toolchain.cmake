@@ -12,15 +12,14 @@ set(CMAKE_RC_COMPILER ${PLATEIMPORTER_MINGW}-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
-if(DEFINED ENV{PLATEIMPORTER_WINDOWS_TOOLCHAIN})
-    set(PLATEIMPORTER_WINDOWS_TOOLCHAIN_DEFAULT "$ENV{PLATEIMPORTER_WINDOWS_TOOLCHAIN}")
-elseif(DEFINED ENV{XDG_CACHE_HOME})
-    set(PLATEIMPORTER_WINDOWS_TOOLCHAIN_DEFAULT "$ENV{XDG_CACHE_HOME}/vexa-plate-importer/windows-qt-5.15.8")
-else()
-    set(PLATEIMPORTER_WINDOWS_TOOLCHAIN_DEFAULT "$ENV{HOME}/.cache/vexa-plate-importer/windows-qt-5.15.8")
-endif()
-set(PLATEIMPORTER_WINDOWS_TOOLCHAIN "${PLATEIMPORTER_WINDOWS_TOOLCHAIN_DEFAULT}" CACHE PATH
+# scripts/build-windows.sh names the toolchain folder (scripts/windows-toolchain.sh knows where it
+# is); the cache keeps it for CMake's later runs, and CMake's own test projects are handed it.
+set(PLATEIMPORTER_WINDOWS_TOOLCHAIN "$ENV{PLATEIMPORTER_WINDOWS_TOOLCHAIN}" CACHE PATH
     "The cache folder of scripts/build-windows-toolchain.sh")
+if(NOT PLATEIMPORTER_WINDOWS_TOOLCHAIN)
+    message(FATAL_ERROR "No Windows toolchain named: configure with scripts/build-windows.sh")
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PLATEIMPORTER_WINDOWS_TOOLCHAIN)
 set(PLATEIMPORTER_WINDOWS_QT "${PLATEIMPORTER_WINDOWS_TOOLCHAIN}/qt")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${PLATEIMPORTER_MINGW} "${PLATEIMPORTER_WINDOWS_QT}")

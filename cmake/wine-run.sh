@@ -25,6 +25,11 @@ mkdir -p "$(dirname "$WINEPREFIX")"
         "$(dirname "${BASH_SOURCE[0]}")/../tools/wine-standard-fonts.sh"
         touch "$WINEPREFIX/.plateimporter-ready"
     fi
+    # A second drive letter, D:, for imports into an installation that is not on C:.
+    if [[ ! -e $WINEPREFIX/dosdevices/d: ]]; then
+        mkdir -p "$WINEPREFIX/drive_d"
+        ln -s ../drive_d "$WINEPREFIX/dosdevices/d:"
+    fi
 ) 9>"$WINEPREFIX.lock"
 
 # Wine keeps Qt's variables (QT_*) of the Linux side away from Windows programs, but passes

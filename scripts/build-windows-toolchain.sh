@@ -3,7 +3,8 @@
 # Debian's source packages with Debian's mingw-w64 (posix threads). Nothing is installed into the
 # repository; everything lives in the cache folder:
 #
-#   ${PLATEIMPORTER_WINDOWS_TOOLCHAIN:-~/.cache/vexa-plate-importer/windows-qt-5.15.8}
+#   ${PLATEIMPORTER_WINDOWS_TOOLCHAIN:-~/.cache/vexa-plate-importer/windows-qt-5.15.8-r2}
+#   (scripts/windows-toolchain.sh says where)
 #     qt/          the installed Qt (what cmake/windows-toolchain.cmake points at)
 #     src/         unpacked sources      build/   build trees      stamps/   finished steps
 #
@@ -12,7 +13,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cache=${PLATEIMPORTER_WINDOWS_TOOLCHAIN:-${XDG_CACHE_HOME:-$HOME/.cache}/vexa-plate-importer/windows-qt-5.15.8}
+source "$root/scripts/windows-toolchain.sh"
+cache=$windows_toolchain
 jobs=${JOBS:-$(nproc)}
 qt=$cache/qt
 stamps=$cache/stamps
@@ -140,25 +142,32 @@ unpack_qtquickcontrols
 # Qt Quick then draws with its software renderer, which starts on every Windows machine, also on
 # one without a 3D driver (a virtual machine, a remote desktop session).
 # Debian's repack removed wintab and sqlite from src/3rdparty, hence no tablet events and no SQL.
+# Nothing of this machine's cache folder may end up in the executable, so that a build elsewhere
+# gives the same bytes: the prefix, which QtCore carries, is a fixed one (Qt is installed into the
+# cache all the same, -extprefix), and the source file names that assertions carry are written
+# from a fixed root. Modules built with qmake get the same flags.
+file_names=(QMAKE_CFLAGS+=-ffile-prefix-map="$cache"=/windows-qt
+            QMAKE_CXXFLAGS+=-ffile-prefix-map="$cache"=/windows-qt)
 build_module qtbase "$cache/src/qtbase/configure" \
-    -prefix "$qt" \
+    -prefix /opt/vexa-plate-importer/qt-5.15.8 -extprefix "$qt" \
     -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
     -static -static-runtime -release -opensource -confirm-license \
     -nomake examples -nomake tests -no-compile-examples \
     -no-dbus -no-icu -no-openssl -no-widgets -no-opengl -no-direct2d \
     -no-feature-tabletevent -no-feature-sql -no-feature-vulkan \
-    -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz
+    -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz "${file_names[@]}"
 
 # mingw's headers make configure enable the Direct3D 12 scene graph plugin, which needs
 # Microsoft's fxc.exe. QML debugging and profiling are of no use in a shipped wizard.
-build_module qtdeclarative "$qt/bin/qmake" "$cache/src/qtdeclarative" -- \
+build_module qtdeclarative "$qt/bin/qmake" "${file_names[@]}" "$cache/src/qtdeclarative" -- \
     -no-feature-d3d12 -no-feature-qml-debug -no-feature-qml-profiler -no-feature-qml-preview \
     -no-feature-quick-particles -no-feature-quick-designer
 
-build_module qtquickcontrols2 "$qt/bin/qmake" "$cache/src/qtquickcontrols2" -- \
+build_module qtquickcontrols2 "$qt/bin/qmake" "${file_names[@]}" "$cache/src/qtquickcontrols2" -- \
     -no-feature-quickcontrols2-material -no-feature-quickcontrols2-universal \
     -no-feature-quickcontrols2-imagine -no-feature-quickcontrols2-fusion
 
-build_module qtquickcontrols "$qt/bin/qmake" "$cache/src/qtquickcontrols"
+build_module qtquickcontrols "$qt/bin/qmake" "${file_names[@]}" "$cache/src/qtquickcontrols"
 
+touch "$windows_toolchain_ready_stamp"
 say "Windows toolchain ready in $qt ($(((SECONDS - started) / 60)) min this run)"

@@ -11,24 +11,29 @@ build_dir=${BUILD_DIR:-$root/build}
 build_dir=$(cd "$build_dir" && pwd)
 importer=$build_dir/src/vexa-plate-importer
 
-# The wizard's own choice ($WINEPREFIX; else ~/.wine, or the one prefix of a Wine front end that
-# holds the installation), asked from the build rather than worked out here a second time.
+# The wizard's own choice ($WINEPREFIX; else the prefix of the user's own that holds the
+# installation, ~/.wine or one of a Wine front end, and of several the one used last; else
+# ~/.wine), asked from the build rather than worked out here a second time. Its values come with
+# "\" and control characters escaped, since a folder's name may hold a line feed.
 prefix=
 found=
 holds=0
 holding=()
-while IFS='=' read -r key value; do
-    case $key in
+while IFS= read -r line; do
+    printf -v value '%b' "${line#*=}"
+    case ${line%%=*} in
     prefix) prefix=$value ;;
     found) found=$value ;;
     holds) holds=$value ;;
     holding) holding+=("$value") ;;
     esac
-done < <("$build_dir/src/vexa-find-wine-prefix")
+done < <("$build_dir/tools/findwineprefix/vexa-find-wine-prefix")
 
 if ((holds)); then
-    if [[ $found == front-end ]]; then
-        echo "Found the installation in the Wine prefix $prefix; the wizard finds it there too."
+    if [[ $found == several ]]; then
+        echo "Several Wine prefixes hold an installation of the target software:"
+        printf '    %s\n' "${holding[@]}"
+        echo "The wizard takes the one whose VEXA2.ini changed last, as it does itself."
     fi
     echo "Importing into the installation in the Wine prefix $prefix."
     working_folder=$PWD
@@ -37,25 +42,16 @@ else
     working_folder=$build_dir/sandbox-logs
     "$root/scripts/make-sandbox-prefix.sh" --fresh "$sandbox"
     mkdir -p "$working_folder"
-    if [[ $found == several ]]; then
-        echo "Several Wine prefixes hold an installation of the target software:"
-        printf '    %s\n' "${holding[@]}"
-        echo "The wizard would start in $prefix, which holds none, and leave the choice to"
-        echo "\"Change\" on its first page."
-    else
-        cat <<EOF
-The Wine prefix $prefix holds no installation of the target software
-(no folder "C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2")$(
-            [[ $found == environment ]] || echo ", and no prefix of Bottles,
-PlayOnLinux, Lutris or CrossOver does either").
-EOF
-    fi
     cat <<EOF
+The Wine prefix $prefix holds no installation of the target software
+(no folder "C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2" with "Plates" in it)$(
+        [[ $found == environment ]] || echo ", and no
+prefix of Bottles, PlayOnLinux, Lutris or CrossOver that you own does either").
 The wizard runs against a sandbox instead: a stand-in installation and VEXA2.ini in
     $sandbox
 It is made afresh on every start; look there to see what an import did. To import into a real
 installation, start this command with WINEPREFIX set to the Wine prefix that holds it, e.g.
-    WINEPREFIX=${holding[0]:-\$HOME/.wine-vexa} scripts/run.sh
+    WINEPREFIX=\$HOME/.wine-vexa scripts/run.sh
 EOF
     export WINEPREFIX=$sandbox
 fi

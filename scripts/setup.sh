@@ -12,13 +12,13 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
     qml-module-qtquick-controls2 qml-module-qtquick-dialogs qml-module-qt-labs-folderlistmodel
     qml-module-qt-labs-settings
-    dpkg-dev file
+    libyaml-cpp-dev dpkg-dev file
 )
 if [[ ${1:-} == --tests ]]; then
     packages+=(qml-module-qttest xvfb xauth xdotool x11-utils util-linux wine imagemagick
                python3 desktop-file-utils appstream libxml2-utils binutils-mingw-w64-x86-64
                libgl1-mesa-dri clang libclang-rt-14-dev libx11-6 fonts-dejavu-core locales
-               python3-cairo python3-pil)
+               python3-cairo python3-pil python3-pyatspi at-spi2-core dbus-x11)
 fi
 
 "$root/scripts/install-missing-packages.sh" "${packages[@]}"

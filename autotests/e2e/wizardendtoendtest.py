@@ -9,12 +9,26 @@ Scenarios:
   bottle-found-at-start
                  the same without WINEPREFIX: the wizard finds the installation in the Bottles
                  prefix (where the Wine prefix is made) and leaves ~/.wine's own VEXA2.ini alone.
+  crossover-found-at-start
+                 the same with the prefix turned into a CrossOver bottle, whose Windows profile is
+                 "crossover": the plates are registered in that profile's VEXA2.ini.
   close-*        the window closed as a window manager closes it, on several pages: exit 0.
   broken-scene   the wizard built with a main scene that the QML engine refuses: -1, no window.
+  pictures-import
+                 every page of an import for the README, with a package installed earlier: a
+                 folder picked with "Change" and reverted, the overwrite prompt answered with
+                 "Continue", "Finish".
+  pictures-failed-copy
+                 a folder where a package goes: its copy fails, the failure page, "Finish".
 
 Every wait is bounded, every process started here is ended here, and nothing outside a temporary
 folder is written (HOME, the Wine prefix and the working folders all live in it). Screenshots of
-every step and the wizard's own output are kept in the artifacts folder.
+every step and the wizard's own output are kept in the artifacts folder, the README's pictures in
+its screenshots/.
+
+With --screenshots FOLDER only the two pictures scenarios run, and the README's pictures go to
+FOLDER (docs/screenshots, or docs/screenshots/windows with --windows), drawn by the software
+renderer in a temporary folder of fixed name, so that they change only when the wizard's look has.
 """
 
 import argparse
@@ -58,6 +72,9 @@ LIST_PANEL = (WIDTH // 2, PAGE_BOTTOM - 10 - 25 - 10 - 20)  # selection page, be
 CHANGE_X = round(PAGE_RIGHT - 10 - NAV_BUTTON_WIDTH / 2)
 CONTINUE = (round(WIDTH / 2 + (PAGE_RIGHT - PAGE_LEFT) / 1.5 / 2 - 15 - 40),
             round(_BOX_BOTTOM - 15 - 12))
+# "Revert" on the folder confirmation ("Skip" on the overwrite prompt): as wide as the navigation
+# buttons, 15 px left of "Continue".
+REVERT = (round(CONTINUE[0] - NAV_BUTTON_WIDTH - 15), CONTINUE[1])
 PROGRESS_BAR = (WIDTH // 2, 178)  # progress page; background on the completion page
 
 BACKGROUND = (0x22, 0x22, 0x22)
@@ -74,6 +91,10 @@ WITHDRAWN = [("Help", "R27V-02 User Guide.pdf"), ("Plates", "R27V-02-0201.PlateD
              ("Plates", "G27S-01-0201.PlateDefinition")]
 CUSTOM_PACKAGE = "Z27X-09-0201.PlateDefinition"  # a package of the user's own, to be left alone
 PICKED_FOLDER = "picked installation"  # in the Wine user's home, picked with "Change"
+# Picked for the folder confirmation's picture, in the home folder that the chooser opens in; the
+# path shown begins with the temporary folder's, whose name is therefore fixed in --screenshots.
+FOLDER_IN_PICTURES = "vexa2 backup"
+SCREENSHOTS_ROOT = "vexa-plate-importer-screenshots"
 
 CONFIG_BEFORE = (
     b"[General]\r\n"
@@ -128,9 +149,14 @@ def close_like_window_manager(display, window):
 # --- The test environment -------------------------------------------------------------------------
 
 class Environment:
-    def __init__(self, args):
+    def __init__(self, args, root=None):
+        """root, when given, is the temporary folder's fixed path; it is made afresh."""
         self.args = args
-        self.root = tempfile.mkdtemp(prefix="vexa-e2e-")
+        if root:
+            os.makedirs(root, mode=0o700)
+            self.root = root
+        else:
+            self.root = tempfile.mkdtemp(prefix="vexa-e2e-")
         self.home = os.path.join(self.root, "home")
         # Where the native Bottles keeps a bottle, so that the wizard can also find it by itself.
         self.prefix = os.path.join(self.home, ".local", "share", "bottles", "bottles", "VEXA")
@@ -142,6 +168,8 @@ class Environment:
         self.display = None
         self.wizards = []
         self.installation_in_drive_c = INSTALLATION
+        self.profile = self.user  # the Windows profile in the prefix's drive_c/users
+        self.pictures = os.path.join(args.artifacts, "screenshots")
 
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("QT_", "XDG_", "WINE", "DISPLAY", "WAYLAND", "XAUTHORITY"))}
@@ -245,8 +273,8 @@ class Environment:
 
     @property
     def config_file(self):
-        return os.path.join(self.drive_c, "users", self.user, "AppData", "Roaming", "Veridalis",
-                            "Tessaron", "VEXA2", "VEXA2.ini")
+        return os.path.join(self.drive_c, "users", self.profile, "AppData", "Roaming",
+                            "Veridalis", "Tessaron", "VEXA2", "VEXA2.ini")
 
     def reset_target(self, config=CONFIG_BEFORE):
         """An installation with empty Plates and Help folders and the configuration file."""
@@ -375,9 +403,17 @@ class Wizard:
         self.shot += 1
         path = os.path.join(self.environment.args.artifacts,
                             "%s-%02d-%s.png" % (self.name, self.shot, label))
-        subprocess.run(["convert", "-size", "%dx%d" % (WIDTH, HEIGHT), "-depth", "8", "rgb:-",
-                        path], input=frame, env=self.environment.env, capture_output=True,
-                       timeout=20)
+        return self.write_png(frame, path)
+
+    def write_png(self, frame, path):
+        # No time stamps, and the compression that import gives a window's picture: a picture
+        # taken again keeps its bytes as long as its pixels stay.
+        result = subprocess.run(["convert", "-size", "%dx%d" % (WIDTH, HEIGHT), "-depth", "8",
+                                 "rgb:-", "-strip", "-quality", "85",
+                                 "-define", "png:exclude-chunks=date,time", path],
+                                input=frame, env=self.environment.env, capture_output=True,
+                                timeout=20)
+        check(result.returncode == 0, "convert failed for %s: %s" % (path, result.stderr))
         return path
 
     def wait_for_screen(self, label, predicate, timeout=20):
@@ -402,9 +438,24 @@ class Wizard:
         where = self.save(last, "timeout-" + label) if last else "no screenshot"
         raise Failure("timed out waiting for the screen '%s' (last seen: %s)" % (label, where))
 
-    def click(self, point):
+    def picture(self, name, predicate, timeout=10):
+        """One of the README's pictures, name.png, once the page is there and has stayed the same
+        for a while: a focus frame can follow the page, and Wine repaints late."""
+        frame = self.wait_for_screen(name, predicate)
+        deadline = time.monotonic() + timeout
+        while True:
+            time.sleep(0.3)
+            later = self.grab()
+            if later is not None and later == frame:
+                break
+            check(time.monotonic() < deadline, "the page '%s' did not settle" % name)
+            frame = later
+        return self.write_png(frame, os.path.join(self.environment.pictures, name + ".png"))
+
+    def click(self, point, window=None):
+        """A click in the wizard's window, or in another of its windows such as a dialog."""
         x, y = point
-        result = self.xdotool("mousemove", "--window", str(self.window), str(x), str(y),
+        result = self.xdotool("mousemove", "--window", str(window or self.window), str(x), str(y),
                               "click", "1")
         check(result.returncode == 0, "xdotool click failed: %s" % result.stderr)
         # Move away so that the button's hover look does not linger in later screenshots.
@@ -514,6 +565,7 @@ def whole_import(environment, scenario="whole-import", with_wine_prefix=True, ch
     check("New replacement: " + PLATE_NAMES_AFTER.decode() + "\n" in log,
           "the log does not show the new PlateNames line")
     check("FAIL" not in log, "the log reports a failure")
+    return wizard
 
 
 def find_change_button(frame):
@@ -527,11 +579,14 @@ def find_change_button(frame):
     raise Failure("no \"Change\" button down x = %d" % CHANGE_X)
 
 
-def pick_folder_with_the_native_chooser(environment, wizard):
-    """Types the folder's name into the chooser, which opens in the user's home folder: the
-    virtual display has no window manager to give the keyboard to a window, and xdotool sends no
-    shifted characters to Wine there, so a click focuses the name field and the name is lower
-    case."""
+def pick_folder(environment, wizard, folder):
+    """"Change", and folder picked in the chooser, which opens in the user's home folder: Wine's
+    own chooser under --windows, else the toolkit's QML one (Xvfb offers no platform dialog).
+    Returns the folder as the wizard shows it, once the wizard has it.
+
+    Wine's chooser gets the folder's name typed into it: the virtual display has no window manager
+    to give the keyboard to a window, and xdotool sends no shifted characters to Wine there, so a
+    click focuses the name field and the name is lower case."""
     wizard.click(find_change_button(wizard.grab()))
     chooser = wait_until("the folder chooser", lambda: sorted(
         wizard.visible_windows() - {wizard.window}), 20)[0]
@@ -539,15 +594,30 @@ def pick_folder_with_the_native_chooser(environment, wizard):
     wizard.save_window(chooser, "folder-chooser")
     geometry = wizard.xdotool("getwindowgeometry", "--shell", str(chooser)).stdout.decode()
     size = dict(line.split("=", 1) for line in geometry.split())
-    wizard.xdotool("mousemove", "--window", str(chooser), str(int(size["WIDTH"]) - 200),
-                   str(int(size["HEIGHT"]) - 43), "click", "1")
-    wizard.xdotool("type", "--delay", "30", PICKED_FOLDER)
-    wizard.xdotool("key", "Return")
+    width, height = int(size["WIDTH"]), int(size["HEIGHT"])
+    if environment.args.windows:
+        wizard.xdotool("mousemove", "--window", str(chooser), str(width - 200), str(height - 43),
+                       "click", "1")
+        wizard.xdotool("type", "--delay", "30", folder)
+        wizard.xdotool("key", "Return")
+        # Off the point where the chooser was, which may lie over a button of the wizard's.
+        wizard.xdotool("mousemove", "--window", str(wizard.window), "2", "2")
+        shown = "C:\\users\\%s\\%s" % (environment.user, folder)
+    else:
+        # The first folder listed (the home folder holds no other that is not hidden), then
+        # "Choose" at the chooser's lower right. The wizard drops only "file:///" from the URL.
+        wizard.click((140, 76), chooser)
+        wizard.click((width - 42, height - 17), chooser)
+        shown = os.path.join(environment.home, folder)[1:].replace("/", "\\")
     wait_until("the folder chooser to close",
                lambda: chooser not in wizard.visible_windows(), 10)
-    shown = "C:\\users\\%s\\%s" % (environment.user, PICKED_FOLDER)
     wait_until("the chosen folder in the update log",
                lambda: "\n pathified: %s\n" % shown in wizard.log_text(), 10)
+    return shown
+
+
+def pick_folder_with_the_native_chooser(environment, wizard):
+    shown = pick_folder(environment, wizard, PICKED_FOLDER)
     wizard.wait_for_screen("folder-confirmation", shows_prompt)
     wizard.click(CONTINUE)
     wizard.wait_for_screen("intro-picked", shows_intro)
@@ -590,6 +660,64 @@ def bottle_found_at_start(environment):
               "files were installed into ~/.wine")
     finally:
         shutil.rmtree(home_prefix)
+
+
+def crossover_found_at_start(environment):
+    """The prefix that wineboot made becomes a CrossOver bottle: it moves to ~/.cxoffice, and its
+    Windows profile, registry included, is "crossover", as CrossOver's Wine names it in every
+    bottle. ~/.wine still holds a VEXA2.ini of its own."""
+    user_profile = environment.user
+    bottles_prefix = environment.prefix
+    bottle = os.path.join(environment.home, ".cxoffice", "VEXA2")
+    users = os.path.join(bottle, "drive_c", "users")
+    registry = os.path.join(bottle, "user.reg")
+    home_prefix = os.path.join(environment.home, ".wine")
+    home_config = os.path.join(home_prefix, "drive_c", "users", user_profile, "AppData",
+                               "Roaming", "Veridalis", "Tessaron", "VEXA2", "VEXA2.ini")
+
+    def profile_folders(profile):
+        return ("C:\\\\users\\\\%s\\\\" % profile).encode()  # as the registry file escapes them
+
+    original_registry = None
+    try:
+        os.makedirs(os.path.dirname(bottle))
+        os.rename(bottles_prefix, bottle)
+        environment.prefix = bottle
+        os.rename(os.path.join(users, user_profile), os.path.join(users, "crossover"))
+        original_registry = read(registry)
+        check(profile_folders(user_profile) + b"AppData\\\\Roaming" in original_registry,
+              "wineboot wrote no roaming folder for %s into user.reg" % user_profile)
+        with open(registry, "wb") as out:
+            out.write(original_registry.replace(profile_folders(user_profile),
+                                                profile_folders("crossover")))
+        environment.profile = "crossover"
+        os.makedirs(os.path.dirname(home_config))
+        os.makedirs(os.path.join(home_prefix, "dosdevices"))
+        os.symlink("../drive_c", os.path.join(home_prefix, "dosdevices", "c:"))
+        with open(os.path.join(home_prefix, "system.reg"), "wb") as out:
+            out.write(b"WINE REGISTRY Version 2\n")
+        with open(home_config, "wb") as out:
+            out.write(CONFIG_BEFORE)
+
+        wizard = whole_import(environment, "crossover-found-at-start", with_wine_prefix=False)
+        check("\nWine prefix: %s\n" % bottle in wizard.log_text(),
+              "the update log does not name the bottle")
+        check(read(home_config) == CONFIG_BEFORE, "~/.wine's own VEXA2.ini was changed")
+        check(not os.path.exists(os.path.join(users, user_profile)),
+              "a profile for %s was made in the bottle" % user_profile)
+    finally:
+        # The prefix goes back to where and what it was, for the scenarios that follow.
+        environment.profile = user_profile
+        if original_registry is not None:
+            with open(registry, "wb") as out:
+                out.write(original_registry)
+        if os.path.isdir(os.path.join(users, "crossover")):
+            os.rename(os.path.join(users, "crossover"), os.path.join(users, user_profile))
+        if os.path.isdir(bottle):
+            os.rename(bottle, bottles_prefix)
+        environment.prefix = bottles_prefix
+        shutil.rmtree(os.path.dirname(bottle), ignore_errors=True)
+        shutil.rmtree(home_prefix, ignore_errors=True)
 
 
 def close_on_selection(environment, wizard):
@@ -643,40 +771,129 @@ def broken_scene(environment):
     check("qrc:/qml/main.qml" in output, "no diagnostic names the main scene: %r" % output)
 
 
+def pictures_of_an_import(environment):
+    environment.reset_target()
+    environment.put("Plates", CATALOGUE_PACKAGES[0], b"installed earlier")
+    chooser_home = (os.path.join(environment.drive_c, "users", environment.user)
+                    if environment.args.windows else environment.home)
+    os.makedirs(os.path.join(chooser_home, FOLDER_IN_PICTURES), exist_ok=True)
+
+    wizard = start_and_check_start_entry(environment, "pictures-import")
+    wizard.picture("intro", shows_intro)
+    pick_folder(environment, wizard, FOLDER_IN_PICTURES)
+    wizard.picture("intro-folder-confirmation", shows_prompt)
+    wizard.click(REVERT)
+    wizard.wait_for_screen("intro-reverted", shows_intro)
+    wizard.click(NEXT)
+    wizard.picture("selection", shows_selection)
+    wizard.click(IMPORT)
+    wait_until("the overwrite question in the update log",
+               lambda: wizard.ended_early() or "Does file Exist: true" in wizard.log_text(), 30)
+    wizard.picture("progress-overwrite-prompt", shows_prompt)
+    wizard.click(CONTINUE)
+    wait_until("the end of the run in the update log",
+               lambda: wizard.ended_early() or "\nFinal file: " in wizard.log_text(), 30)
+    wizard.picture("completion", shows_completion)
+    wizard.click(FINISH)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after Finish" % code)
+
+    # "Revert" brought the default folder back, and "Continue" replaced the package there.
+    package = CATALOGUE_PACKAGES[0]
+    check(read(os.path.join(environment.installation, "Plates", package))
+          == read(os.path.join(environment.args.assets, "PlateDefinitions", package)),
+          "the package installed earlier was not replaced")
+    check(read(environment.config_file) == CONFIG_AFTER, "VEXA2.ini was not rewritten")
+
+
+def pictures_of_a_failed_copy(environment):
+    environment.reset_target()
+    os.makedirs(os.path.join(environment.installation, "Plates", CATALOGUE_PACKAGES[1]))
+    wizard = start_and_check_start_entry(environment, "pictures-failed-copy")
+    close_at_prompt(environment, wizard)  # Next, Import: the folder counts as a package there
+    wizard.click(CONTINUE)
+    wait_until("the failure in the update log",
+               lambda: wizard.ended_early() or "FAIL: failed on file" in wizard.log_text(), 30)
+    wizard.picture("failure", shows_completion)
+    wizard.click(FINISH)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after Finish" % code)
+    check(read(environment.config_file) == CONFIG_BEFORE, "VEXA2.ini was changed")
+
+
+PICTURES = [
+    ("pictures-import", pictures_of_an_import),
+    ("pictures-failed-copy", pictures_of_a_failed_copy),
+]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--importer", required=True)
-    parser.add_argument("--refused-scene-importer", required=True)
-    parser.add_argument("--assets", required=True, help="the source tree's src/assets")
-    parser.add_argument("--artifacts", required=True, help="screenshots and program output")
+    parser.add_argument("--refused-scene-importer", help="required unless --screenshots")
+    parser.add_argument("--assets", help="the source tree's src/assets (default: this tree's)",
+                        default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                             "..", "src", "assets"))
+    parser.add_argument("--artifacts", help="screenshots and program output; required unless "
+                        "--screenshots, which keeps them in its temporary folder")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--windows", action="store_true",
                         help="the importers are Windows executables, to be run with wine")
+    parser.add_argument("--screenshots", metavar="FOLDER",
+                        help="take the README's pictures into FOLDER instead of testing")
     args = parser.parse_args()
+    if not args.screenshots and not (args.refused_scene_importer and args.artifacts):
+        parser.error("--refused-scene-importer and --artifacts are required unless --screenshots")
+    root = None
+    if args.screenshots:
+        # A fixed path: the picked folder that the confirmation's picture shows lies in it.
+        root = os.path.join(tempfile.gettempdir(), SCREENSHOTS_ROOT)
+        marker = os.path.join(root, ".screenshots")
+        if os.path.lexists(root):
+            if not os.path.exists(marker):
+                print("%s exists and is not ours" % root)
+                return 1
+            shutil.rmtree(root)
+        args.artifacts = args.artifacts or os.path.join(root, "artifacts")
     # The wizards start in working folders of their own.
-    for name in ("importer", "refused_scene_importer", "assets", "artifacts"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for name in ("importer", "refused_scene_importer", "assets", "artifacts", "screenshots"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
 
     for tool in ("Xvfb", "wine", "wineboot", "wineserver", "xdotool", "import", "convert"):
         if not shutil.which(tool):
             print("%s is missing: scripts/setup.sh --tests installs it" % tool)
             return 1
-    shutil.rmtree(args.artifacts, ignore_errors=True)
-    os.makedirs(args.artifacts)
 
     scenarios = [("whole-import", whole_import)]
     if args.windows:
         scenarios += [("folder-chooser", folder_chooser)]
     else:
         # The Windows program is handed its prefix by Wine; only the Linux build looks for one.
-        scenarios += [("bottle-found-at-start", bottle_found_at_start)]
+        scenarios += [("bottle-found-at-start", bottle_found_at_start),
+                      ("crossover-found-at-start", crossover_found_at_start)]
     scenarios += [(name, lambda e, n=name, f=navigate: close_window(e, n, f))
                   for name, navigate in CLOSE_POINTS]
     scenarios += [("broken-scene", broken_scene)]
+    # The test takes the pictures too, so that a fault in taking them shows.
+    scenarios += PICTURES
+    if args.screenshots:
+        scenarios = PICTURES
 
     # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
-    environment = Environment(args)
+    environment = Environment(args, root)
+    if args.screenshots:
+        open(marker, "w").close()
+        # The software renderer draws the same pixels on every run (OpenGL under Xvfb varies by a
+        # shade). Wine hands no QT_* to the Windows build, which has no OpenGL and draws with the
+        # software renderer anyway.
+        environment.env["QT_QUICK_BACKEND"] = "software"
+        environment.pictures = args.screenshots
+    else:
+        shutil.rmtree(args.artifacts, ignore_errors=True)
+    os.makedirs(args.artifacts, exist_ok=True)
+    os.makedirs(environment.pictures, exist_ok=True)
     failed = []
     started = time.monotonic()
     try:
@@ -698,7 +915,12 @@ def main():
         failed.append("setup")
         print("FAIL setup: %s" % failure, flush=True)
     finally:
+        if args.screenshots and failed:
+            args.keep = True  # for its artifacts; the next run removes it
         environment.stop()
+    if args.screenshots and not failed:
+        print("pictures taken after %.1f s, in %s" % (time.monotonic() - started, args.screenshots))
+        return 0
     print("%s after %.1f s; screenshots and program output in %s"
           % ("failed: " + ", ".join(failed) if failed else "passed",
              time.monotonic() - started, args.artifacts))

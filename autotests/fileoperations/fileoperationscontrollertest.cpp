@@ -38,6 +38,8 @@ private slots:
 
 void FileOperationsControllerTest::queueOperationsReportEachCall()
 {
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
     FileOperationsController controller;
     ControllerRecorder recorder(&controller);
 
@@ -50,9 +52,8 @@ void FileOperationsControllerTest::queueOperationsReportEachCall()
              QStringList({ QStringLiteral("log: ::addFile fn, qrcpath:\n") + r27kName
                                + QLatin1Char('\n') + r27kResource,
                            QStringLiteral("log: ::addEnableText ") + r27kText,
-                           QStringLiteral("log: ::addEnableText "),
-                           QStringLiteral("log: FileOperationsController set working path: ")
-                               + installation }));
+                           QStringLiteral("log: ::addEnableText ") })
+                 + workingPathEvents(prefix));
     QCOMPARE(controller.currentOperation(), 0);
     QCOMPARE(controller.totalOperations(), 0);
 }
@@ -219,9 +220,9 @@ void FileOperationsControllerTest::nothingQueuedGoesStraightToTheFinalOperation(
     controller.beginNextFileCopy();
 
     // Synchronous from start to end; the replacement plate is registered all the same.
-    const QStringList start
-        = { QStringLiteral("log: FileOperationsController set working path: ") + installation,
-            QStringLiteral("totalOperationsChanged 1"), QStringLiteral("log: ::upgradeFiles") };
+    const QStringList start = workingPathEvents(prefix)
+        + QStringList { QStringLiteral("totalOperationsChanged 1"),
+                        QStringLiteral("log: ::upgradeFiles") };
     QCOMPARE(recorder.events(),
              start + finalOperationEvents(r27kText, r27kText + QLatin1Char(',') + r27nText));
     QCOMPARE(QDir(prefix.native(installation + QStringLiteral("\\Plates"))).entryList(QDir::Files),

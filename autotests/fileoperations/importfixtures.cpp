@@ -78,4 +78,16 @@ QStringList finalOperationEvents(const QString &platesBefore, const QString &pla
              QStringLiteral("workComplete") };
 }
 
+QStringList workingPathEvents(const TemporaryWinePrefix &prefix)
+{
+    QStringList events
+        = { QStringLiteral("log: FileOperationsController set working path: ") + installation };
+#ifndef Q_OS_WIN
+    events.append(QStringLiteral("log: Wine prefix: ") + prefix.path());
+#else
+    Q_UNUSED(prefix)
+#endif
+    return events;
+}
+
 } // namespace ImportFixtures

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTest>
 
+class TemporaryWinePrefix;
+
 // What the controller tests share: the names of real plates and their resources, and small
 // readers and writers for the files a run leaves behind.
 namespace ImportFixtures {
@@ -46,6 +48,9 @@ QByteArray configWithPlates(const QString &plateNames);
 // The recorded events of a final operation that rewrites such a file, from the first message to
 // workComplete().
 QStringList finalOperationEvents(const QString &platesBefore, const QString &platesAfter);
+// The recorded events of setWorkingPath(installation) in a run whose files go to prefix: under
+// Wine the log names the prefix after the folder.
+QStringList workingPathEvents(const TemporaryWinePrefix &prefix);
 
 } // namespace ImportFixtures
 

@@ -113,6 +113,8 @@ void PlatformPathsTest::roamingLocationIsTheWineUsers()
 #else
     const QByteArray saved = qgetenv("USER");
     qputenv("USER", "alice");
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
     const QString location = Platform::roamingAppDataLocation();
     QCOMPARE(location,
              QStringLiteral("C:/users/alice/AppData/Roaming/")
@@ -120,8 +122,6 @@ void PlatformPathsTest::roamingLocationIsTheWineUsers()
 
     // The configuration file found from that location is the one Wine keeps for its user in the
     // prefix's drive_c, where the target software reads it.
-    TemporaryWinePrefix prefix;
-    QVERIFY(prefix.isValid());
     const QString wineUsers = QFileInfo(prefix.path()).canonicalFilePath()
         + QStringLiteral("/drive_c/users/alice/AppData/Roaming/Veridalis/Tessaron/VEXA2");
     QVERIFY(QDir().mkpath(wineUsers));

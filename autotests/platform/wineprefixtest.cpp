@@ -1,20 +1,47 @@
 #include "platform/wineprefix.h"
 
+#include "fileoperations/fileoperationscontroller.h"
 #include "platform/platformpaths.h"
 #include "temporaryhome.h"
 #include "temporarywineprefix.h"
+#include "unprivileged.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <pwd.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+using Platform::Wine::Candidate;
 using Platform::Wine::StartPrefix;
 
+// Lays out a temporary home as a Wine front end would; false if that failed.
+using Layout = std::function<bool(const TemporaryHome &home)>;
+
 Q_DECLARE_METATYPE(StartPrefix::Source)
+Q_DECLARE_METATYPE(Layout)
+Q_DECLARE_METATYPE(Candidate)
 
 static const QString bottles = QStringLiteral(".local/share/bottles/bottles");
+
+// Sets a file's or folder's last change to the given number of hours ago.
+static bool setAge(const QString &path, int hours)
+{
+    timeval times[2];
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= hours * 3600;
+    times[1] = times[0];
+    return utimes(QFile::encodeName(path).constData(), times) == 0;
+}
 
 class WinePrefixTest : public QObject
 {
@@ -29,7 +56,13 @@ private slots:
     void chooseStartPrefix();
     void findsThePrefixThatHoldsTheInstallation_data();
     void findsThePrefixThatHoldsTheInstallation();
+    void eachFrontEndsPrefixGetsThePlates_data();
+    void eachFrontEndsPrefixGetsThePlates();
+    void skipsPrefixesOfOtherUsers();
+    void roamingFolder_data();
+    void roamingFolder();
     void discoveryFollowsTheHomeOfTheRun();
+    void homeFromThePasswordDatabase();
 };
 
 void WinePrefixTest::prefixContaining_data()
@@ -132,6 +165,9 @@ void WinePrefixTest::installationFolderDecidesThePrefix()
     QVERIFY(TemporaryHome::makeInstallation(home.filePath(QStringLiteral(".wine"))));
     QVERIFY(TemporaryHome::makePrefix(bottle));
     QVERIFY(TemporaryHome::makeInstallation(bottle));
+    // At start ~/.wine is the prefix: its installation changed last.
+    QVERIFY(setAge(TemporaryHome::installation(bottle), 48));
+    QVERIFY(setAge(TemporaryHome::installation(bottle) + QStringLiteral("/Plates"), 48));
     QVERIFY(TemporaryHome::makePrefix(home.filePath(QStringLiteral("copy")), false));
     QVERIFY(TemporaryHome::makeInstallation(home.filePath(QStringLiteral("copy"))));
     QVERIFY(TemporaryHome::makePrefix(home.filePath(QStringLiteral("other"))));
@@ -146,8 +182,24 @@ void WinePrefixTest::installationFolderDecidesThePrefix()
         ? folder
         : TemporaryHome::chooserForm(home.filePath(folder));
     Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
-    Platform::setInstallationFolder(windowsFolder);
+    const QString startPrefix = Platform::winePrefix();
+
+    // As the pages hand the folder on; the log names the prefix again only when it changes.
+    FileOperationsController controller;
+    QSignalSpy log(&controller, &FileOperationsController::logText);
+    controller.setWorkingPath(TemporaryWinePrefix::installationFolder());
+    controller.setWorkingPath(windowsFolder);
+    controller.setWorkingPath(windowsFolder);
     QCOMPARE(Platform::winePrefix(), home.filePath(expected));
+    QStringList expectedLog = { QStringLiteral("Wine prefix: ") + startPrefix };
+    if (startPrefix != home.filePath(expected))
+        expectedLog.append(QStringLiteral("Wine prefix: ") + home.filePath(expected));
+    QStringList prefixLog;
+    for (const QList<QVariant> &message : qAsConst(log)) {
+        if (message.constFirst().toString().startsWith(QLatin1String("Wine prefix: ")))
+            prefixLog.append(message.constFirst().toString());
+    }
+    QCOMPARE(prefixLog, expectedLog);
 
     // The configuration file the final operation opens is that prefix's Wine user's.
     const QString config = Platform::nativePath(TemporaryWinePrefix::configFile());
@@ -160,48 +212,58 @@ void WinePrefixTest::installationFolderDecidesThePrefix()
 void WinePrefixTest::chooseStartPrefix_data()
 {
     QTest::addColumn<QString>("environment");
-    QTest::addColumn<bool>("homeHolds");
-    QTest::addColumn<QStringList>("holding");
+    QTest::addColumn<QVector<Candidate>>("holding");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<StartPrefix::Source>("source");
 
     const QString home = QStringLiteral("/h/.wine");
     const QString env = QStringLiteral("/p");
-    const QStringList one = { QStringLiteral("/h/Games/vexa") };
-    const QStringList two = { QStringLiteral("/h/Games/vexa"), QStringLiteral("/h/.cxoffice/V") };
-    QTest::newRow("$WINEPREFIX wins over ~/.wine")
-        << env << true << QStringList() << env << StartPrefix::FromEnvironment;
-    QTest::newRow("$WINEPREFIX wins over a front end")
-        << env << false << one << env << StartPrefix::FromEnvironment;
-    QTest::newRow("~/.wine wins over a front end")
-        << QString() << true << one << home << StartPrefix::HomeHoldsInstallation;
-    QTest::newRow("one front-end prefix")
-        << QString() << false << one << one.first() << StartPrefix::OnlyFrontEndPrefix;
-    QTest::newRow("several front-end prefixes")
-        << QString() << false << two << home << StartPrefix::SeveralFrontEndPrefixes;
-    QTest::newRow("none") << QString() << false << QStringList() << home
+    const QString lutris = QStringLiteral("/h/Games/vexa");
+    const QString crossOver = QStringLiteral("/h/.cxoffice/V");
+    const QDateTime earlier(QDate(2024, 3, 1), QTime(9, 0));
+    const QDateTime later = earlier.addSecs(1);
+    const QVector<Candidate> one = { { lutris, QDateTime() } };
+    QTest::newRow("$WINEPREFIX wins over an installation")
+        << env << one << env << StartPrefix::FromEnvironment;
+    QTest::newRow("one prefix holds it")
+        << QString() << one << lutris << StartPrefix::OnlyPrefixHoldingIt;
+    QTest::newRow("several: the one used last")
+        << QString() << QVector<Candidate> { { lutris, earlier }, { crossOver, later } }
+        << crossOver << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("several: the one used last, found first")
+        << QString() << QVector<Candidate> { { home, later }, { crossOver, earlier } } << home
+        << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("several used at the same time: the first found")
+        << QString() << QVector<Candidate> { { lutris, later }, { crossOver, later } } << lutris
+        << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("several, one without a time")
+        << QString() << QVector<Candidate> { { lutris, QDateTime() }, { crossOver, earlier } }
+        << crossOver << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("none") << QString() << QVector<Candidate>() << home
                           << StartPrefix::NoInstallationFound;
 }
 
 void WinePrefixTest::chooseStartPrefix()
 {
     QFETCH(QString, environment);
-    QFETCH(bool, homeHolds);
-    QFETCH(QStringList, holding);
+    QFETCH(QVector<Candidate>, holding);
     QFETCH(QString, expected);
     QFETCH(StartPrefix::Source, source);
 
-    const StartPrefix start = Platform::Wine::chooseStartPrefix(
-        environment, QStringLiteral("/h/.wine"), homeHolds, holding);
+    const StartPrefix start
+        = Platform::Wine::chooseStartPrefix(environment, QStringLiteral("/h/.wine"), holding);
     QCOMPARE(start.path, expected);
     QCOMPARE(start.source, source);
-    QCOMPARE(start.holding, holding);
+    QStringList holdingPaths;
+    for (const Candidate &candidate : holding)
+        holdingPaths.append(candidate.prefix);
+    QCOMPARE(start.holding, holdingPaths);
 }
 
 void WinePrefixTest::findsThePrefixThatHoldsTheInstallation_data()
 {
     // Prefixes below the home: "+" in front holds an installation, "-" has no system.reg, and
-    // "name->target" is a link to another prefix.
+    // "name->target" is a link to another prefix. Installations are changed in the order given.
     QTest::addColumn<QStringList>("prefixes");
     QTest::addColumn<QString>("winePrefix"); // $WINEPREFIX below the home, or unset
     QTest::addColumn<QString>("dataHome"); // XDG_DATA_HOME below the home
@@ -213,9 +275,6 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation_data()
     const QString share = QStringLiteral(".local/share");
     const QString wine = QStringLiteral(".wine");
     const QString native = bottles + QStringLiteral("/VEXA");
-    const QString flatpak
-        = QStringLiteral(".var/app/com.usebottles.bottles/data/bottles/bottles/VEXA");
-    const QString playOnLinux = QStringLiteral(".PlayOnLinux/wineprefix/Tessaron");
     const QString lutris = QStringLiteral("Games/tessaron-vexa2");
     const QString crossOver = QStringLiteral(".cxoffice/VEXA2");
 
@@ -224,39 +283,29 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation_data()
     QTest::newRow("only ~/.wine, without the installation")
         << QStringList { wine } << none << share << wine << StartPrefix::NoInstallationFound
         << QStringList();
-    QTest::newRow("~/.wine holds it, and so does a bottle")
+    QTest::newRow("only ~/.wine holds it")
+        << QStringList { QLatin1Char('+') + wine, native } << none << share << wine
+        << StartPrefix::OnlyPrefixHoldingIt << QStringList { wine };
+    QTest::newRow("~/.wine holds it, and so does a bottle changed later")
         << QStringList { QLatin1Char('+') + wine, QLatin1Char('+') + native } << none << share
-        << wine << StartPrefix::HomeHoldsInstallation << QStringList();
-    QTest::newRow("Bottles") << QStringList { wine, QLatin1Char('+') + native } << none << share
-                             << native << StartPrefix::OnlyFrontEndPrefix << QStringList { native };
+        << native << StartPrefix::MostRecentlyUsed << QStringList { wine, native };
     QTest::newRow("Bottles with its own XDG_DATA_HOME")
         << QStringList { QStringLiteral("+data/bottles/bottles/VEXA") } << none
         << QStringLiteral("data") << QStringLiteral("data/bottles/bottles/VEXA")
-        << StartPrefix::OnlyFrontEndPrefix
+        << StartPrefix::OnlyPrefixHoldingIt
         << QStringList { QStringLiteral("data/bottles/bottles/VEXA") };
-    QTest::newRow("Bottles as a Flatpak")
-        << QStringList { QLatin1Char('+') + flatpak } << none << share << flatpak
-        << StartPrefix::OnlyFrontEndPrefix << QStringList { flatpak };
-    QTest::newRow("PlayOnLinux") << QStringList { QLatin1Char('+') + playOnLinux } << none << share
-                                 << playOnLinux << StartPrefix::OnlyFrontEndPrefix
-                                 << QStringList { playOnLinux };
-    QTest::newRow("Lutris") << QStringList { QLatin1Char('+') + lutris } << none << share << lutris
-                            << StartPrefix::OnlyFrontEndPrefix << QStringList { lutris };
-    QTest::newRow("CrossOver") << QStringList { QLatin1Char('+') + crossOver } << none << share
-                               << crossOver << StartPrefix::OnlyFrontEndPrefix
-                               << QStringList { crossOver };
     QTest::newRow("one of two bottles holds it")
         << QStringList { bottles + QStringLiteral("/Games"), QLatin1Char('+') + native } << none
-        << share << native << StartPrefix::OnlyFrontEndPrefix << QStringList { native };
+        << share << native << StartPrefix::OnlyPrefixHoldingIt << QStringList { native };
     QTest::newRow("several front ends")
-        << QStringList { QLatin1Char('+') + native, QLatin1Char('+') + crossOver } << none << share
-        << wine << StartPrefix::SeveralFrontEndPrefixes << QStringList { native, crossOver };
+        << QStringList { QLatin1Char('+') + crossOver, QLatin1Char('+') + native } << none << share
+        << native << StartPrefix::MostRecentlyUsed << QStringList { native, crossOver };
     QTest::newRow("a bottle-shaped folder without system.reg")
         << QStringList { QStringLiteral("+-") + native } << none << share << wine
         << StartPrefix::NoInstallationFound << QStringList();
     QTest::newRow("one bottle, also linked from ~/Games")
-        << QStringList { QLatin1Char('+') + native, lutris + QStringLiteral("->") + native } << none
-        << share << native << StartPrefix::OnlyFrontEndPrefix << QStringList { native };
+        << QStringList { QLatin1Char('+') + native, lutris + QLatin1String("->") + native } << none
+        << share << native << StartPrefix::OnlyPrefixHoldingIt << QStringList { native };
     QTest::newRow("$WINEPREFIX wins")
         << QStringList { QLatin1Char('+') + native, QStringLiteral("elsewhere") }
         << QStringLiteral("elsewhere") << share << QStringLiteral("elsewhere")
@@ -274,6 +323,7 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation()
 
     TemporaryHome home;
     QVERIFY(home.isValid());
+    int age = prefixes.size();
     for (QString prefix : prefixes) {
         const bool holds = prefix.startsWith(QLatin1Char('+'));
         prefix.remove(0, holds ? 1 : 0);
@@ -287,8 +337,13 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation()
             continue;
         }
         QVERIFY(TemporaryHome::makePrefix(home.filePath(prefix), withRegistry));
-        if (holds)
+        if (holds) {
+            const QString installation = TemporaryHome::installation(home.filePath(prefix));
             QVERIFY(TemporaryHome::makeInstallation(home.filePath(prefix)));
+            QVERIFY(setAge(installation, age));
+            QVERIFY(setAge(installation + QStringLiteral("/Plates"), age));
+        }
+        --age;
     }
     if (!winePrefix.isEmpty())
         qputenv("WINEPREFIX", QFile::encodeName(home.filePath(winePrefix)));
@@ -308,6 +363,345 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation()
     QCOMPARE(Platform::winePrefix(), home.filePath(expected));
     QCOMPARE(Platform::nativePath(QStringLiteral("C:\\x")),
              home.filePath(expected) + QStringLiteral("/dosdevices/c:/x"));
+}
+
+static QString login()
+{
+    return Platform::Wine::Environment::current().login;
+}
+
+static const QByteArray configBefore = "[General]\r\nPlateNames=\r\n";
+
+// A prefix as a front end leaves it once the target software is installed and has run: Wine's
+// shape, a Windows profile, the installation and its VEXA2.ini, written hoursAgo.
+static bool makeFrontEndPrefix(const QString &prefix, const QString &profile, int hoursAgo = 1,
+                               bool withRegistry = true)
+{
+    return TemporaryHome::makePrefix(prefix) && TemporaryHome::makeInstallation(prefix)
+        && TemporaryHome::makeProfile(prefix, profile, withRegistry)
+        && TemporaryHome::writeConfigFile(prefix, profile, configBefore)
+        && setAge(TemporaryHome::configFile(prefix, profile), hoursAgo);
+}
+
+// What a half-removed installation leaves behind: its folder without the plates, and the
+// VEXA2.ini, written hoursAgo.
+static bool makeLeftover(const QString &prefix, int hoursAgo)
+{
+    return TemporaryHome::makePrefix(prefix)
+        && QDir().mkpath(TemporaryHome::installation(prefix) + QStringLiteral("/Help"))
+        && TemporaryHome::makeProfile(prefix, login())
+        && TemporaryHome::writeConfigFile(prefix, login(), configBefore)
+        && setAge(TemporaryHome::configFile(prefix, login()), hoursAgo);
+}
+
+static bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A Lutris game file as Lutris writes it for a Wine game.
+static QByteArray lutrisGame(const QString &prefix)
+{
+    return "game:\n"
+           "  exe: drive_c/Program Files (x86)/QNT Veridalis/Tessaron/VEXA2/VEXA2.exe\n"
+           "  prefix: "
+        + prefix.toUtf8()
+        + "\n"
+          "game_slug: tessaron-vexa2\n"
+          "name: Tessaron VEXA2\n"
+          "runner: wine\n"
+          "system: {}\n"
+          "wine:\n"
+          "  version: lutris-GE-Proton8-26-x86_64\n";
+}
+
+// Every VEXA2.ini below a folder, by where it really is, with its content.
+static QMap<QString, QByteArray> configFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, { QStringLiteral("VEXA2.ini") }, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(QFileInfo(file.fileName()).canonicalFilePath(), file.readAll());
+    }
+    return files;
+}
+
+// Each row lays out a home as the front ends do, with the target software in one of their
+// prefixes; a final operation must register the plates in the VEXA2.ini that the target software
+// reads there, and in no other.
+void WinePrefixTest::eachFrontEndsPrefixGetsThePlates_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QString>("expected"); // the prefix chosen, below the home
+    QTest::addColumn<QString>("config"); // the file rewritten, below the home; none if empty
+    QTest::addColumn<QStringList>("others"); // other prefixes holding an installation
+
+    const QString native = bottles + QStringLiteral("/VEXA");
+    const auto own = [](const QString &prefix) {
+        return Layout([prefix](const TemporaryHome &home) {
+            return makeFrontEndPrefix(home.filePath(prefix), login());
+        });
+    };
+    const auto ownConfig = [](const QString &prefix) -> QString {
+        return prefix + QStringLiteral("/drive_c/users/") + login()
+            + QStringLiteral("/AppData/Roaming/Veridalis/Tessaron/VEXA2/VEXA2.ini");
+    };
+    const auto crossOverConfig = [](const QString &prefix) -> QString {
+        return prefix
+            + QStringLiteral(
+                   "/drive_c/users/crossover/AppData/Roaming/Veridalis/Tessaron/VEXA2/VEXA2.ini");
+    };
+
+    QTest::newRow("Bottles") << own(native) << native << ownConfig(native) << QStringList();
+    const QString flatpak
+        = QStringLiteral(".var/app/com.usebottles.bottles/data/bottles/bottles/VEXA");
+    QTest::newRow("Bottles as a Flatpak")
+        << own(flatpak) << flatpak << ownConfig(flatpak) << QStringList();
+    QTest::newRow("Bottles with a library folder of its own") << Layout(
+        [](const TemporaryHome &home) {
+            return writeFile(home.filePath(QStringLiteral(".local/share/bottles/data.yml")),
+                             "custom_bottles_path: "
+                                 + home.filePath(QStringLiteral("Wine Bottles")).toUtf8()
+                                 + "\nnotes: {}\n")
+                && makeFrontEndPrefix(home.filePath(QStringLiteral("Wine Bottles/VEXA")), login());
+        }) << QStringLiteral("Wine Bottles/VEXA") << ownConfig(QStringLiteral("Wine Bottles/VEXA"))
+                                                              << QStringList();
+    const QString playOnLinux = QStringLiteral(".PlayOnLinux/wineprefix/Tessaron");
+    QTest::newRow("PlayOnLinux") << own(playOnLinux) << playOnLinux << ownConfig(playOnLinux)
+                                 << QStringList();
+    const QString game = QStringLiteral("Games/tessaron-vexa2");
+    QTest::newRow("Lutris, the game's folder")
+        << own(game) << game << ownConfig(game) << QStringList();
+    for (const char *inside : { "prefix", "pfx" }) {
+        const QString prefix = game + QLatin1Char('/') + QLatin1String(inside);
+        QTest::addRow("Lutris, the game's folder's %s", inside)
+            << Layout([prefix, game](const TemporaryHome &home) {
+                   return writeFile(home.filePath(game + QStringLiteral("/lutris.log")), "")
+                       && makeFrontEndPrefix(home.filePath(prefix), login());
+               })
+            << prefix << ownConfig(prefix) << QStringList();
+    }
+    QTest::newRow("Lutris, a folder only its game file names")
+        << Layout([](const TemporaryHome &home) {
+               const QString prefix = home.filePath(QStringLiteral("Windows Programs/VEXA2"));
+               return makeFrontEndPrefix(prefix, login())
+                   && writeFile(home.filePath(QStringLiteral(
+                                    ".config/lutris/games/tessaron-vexa2-1712345678.yml")),
+                                lutrisGame(prefix));
+           })
+        << QStringLiteral("Windows Programs/VEXA2")
+        << ownConfig(QStringLiteral("Windows Programs/VEXA2")) << QStringList();
+    QTest::newRow("Lutris, a game file in its data folder")
+        << Layout([](const TemporaryHome &home) {
+               return makeFrontEndPrefix(home.filePath(QStringLiteral("Apps/VEXA2")), login())
+                   && writeFile(home.filePath(QStringLiteral(
+                                    ".local/share/lutris/games/tessaron-vexa2-1712345678.yml")),
+                                lutrisGame(QStringLiteral("~/Apps/VEXA2")));
+           })
+        << QStringLiteral("Apps/VEXA2") << ownConfig(QStringLiteral("Apps/VEXA2")) << QStringList();
+    const QString crossOver = QStringLiteral(".cxoffice/VEXA2");
+    const auto bottle = [](const QString &prefix, bool withRegistry) {
+        return Layout([prefix, withRegistry](const TemporaryHome &home) {
+            return makeFrontEndPrefix(home.filePath(prefix), QStringLiteral("crossover"), 1,
+                                      withRegistry);
+        });
+    };
+    QTest::newRow("CrossOver") << bottle(crossOver, true) << crossOver << crossOverConfig(crossOver)
+                               << QStringList();
+    QTest::newRow("CrossOver, no roaming folder in the registry")
+        << bottle(crossOver, false) << crossOver << crossOverConfig(crossOver) << QStringList();
+    const QString crossOverFlatpak
+        = QStringLiteral(".var/app/com.codeweavers.CrossOver/data/crossover/bottles/VEXA2");
+    QTest::newRow("CrossOver as a Flatpak") << bottle(crossOverFlatpak, true) << crossOverFlatpak
+                                            << crossOverConfig(crossOverFlatpak) << QStringList();
+
+    QTest::newRow("a leftover in ~/.wine") << Layout([native](const TemporaryHome &home) {
+        return makeLeftover(home.filePath(QStringLiteral(".wine")), 1)
+            && makeFrontEndPrefix(home.filePath(native), login(), 48);
+    }) << native << ownConfig(native) << QStringList();
+    QTest::newRow("a leftover in a second bottle") << Layout([native](const TemporaryHome &home) {
+        return makeLeftover(home.filePath(bottles + QStringLiteral("/VEXA-old")), 1)
+            && makeFrontEndPrefix(home.filePath(native), login(), 48);
+    }) << native << ownConfig(native) << QStringList();
+    QTest::newRow("three installations: the VEXA2.ini written last")
+        << Layout([native, crossOver](const TemporaryHome &home) {
+               return makeFrontEndPrefix(home.filePath(QStringLiteral(".wine")), login(), 48)
+                   && makeFrontEndPrefix(home.filePath(native), login(), 1)
+                   && makeFrontEndPrefix(home.filePath(crossOver), QStringLiteral("crossover"), 24);
+           })
+        << native << ownConfig(native) << QStringList { QStringLiteral(".wine"), crossOver };
+    QTest::newRow("two installations: ~/.wine's VEXA2.ini written last")
+        << Layout([native](const TemporaryHome &home) {
+               return makeFrontEndPrefix(home.filePath(QStringLiteral(".wine")), login(), 1)
+                   && makeFrontEndPrefix(home.filePath(native), login(), 48);
+           })
+        << QStringLiteral(".wine") << ownConfig(QStringLiteral(".wine")) << QStringList { native };
+    QTest::newRow("two installations, one without VEXA2.ini: the installation's last change")
+        << Layout([native, game](const TemporaryHome &home) {
+               const QString fresh = home.filePath(game);
+               return makeFrontEndPrefix(home.filePath(native), login(), 48)
+                   && TemporaryHome::makePrefix(fresh) && TemporaryHome::makeInstallation(fresh)
+                   && setAge(TemporaryHome::installation(fresh), 2)
+                   && setAge(TemporaryHome::installation(fresh) + QStringLiteral("/Plates"), 1);
+           })
+        << game << QString() << QStringList { native };
+    QTest::newRow("VEXA2.ini a relative link out of its folder")
+        << Layout([native](const TemporaryHome &home) {
+               const QString prefix = home.filePath(native);
+               const QString config = TemporaryHome::configFile(prefix, login());
+               return makeFrontEndPrefix(prefix, login())
+                   && QDir(prefix).mkpath(QStringLiteral("real"))
+                   && QDir().rename(config, prefix + QStringLiteral("/real/VEXA2.ini"))
+                   && QFile::link(QStringLiteral("../../../../../../../../real/VEXA2.ini"), config);
+           })
+        << native << native + QStringLiteral("/real/VEXA2.ini") << QStringList();
+}
+
+void WinePrefixTest::eachFrontEndsPrefixGetsThePlates()
+{
+    QFETCH(Layout, layout);
+    QFETCH(QString, expected);
+    QFETCH(QString, config);
+    QFETCH(QStringList, others);
+
+    TemporaryHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(layout(home));
+    const QMap<QString, QByteArray> before = configFiles(home.path());
+
+    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    QCOMPARE(Platform::winePrefix(), home.filePath(expected));
+
+    FileOperationsController controller;
+    QSignalSpy complete(&controller, &FileOperationsController::workComplete);
+    QSignalSpy notFound(&controller, &FileOperationsController::couldNotFindVexaConfig);
+    QSignalSpy log(&controller, &FileOperationsController::logText);
+    controller.setWorkingPath(TemporaryWinePrefix::installationFolder());
+    controller.doFinalOperation();
+    QCOMPARE(complete.count(), config.isEmpty() ? 0 : 1);
+    QCOMPARE(notFound.count(), config.isEmpty() ? 1 : 0);
+
+    // The log names the prefix, and the others that held an installation.
+    QStringList expectedLog = { QStringLiteral("Wine prefix: ") + home.filePath(expected) };
+    for (const QString &other : others)
+        expectedLog.append(QStringLiteral("Other Wine prefix holding an installation: ")
+                           + home.filePath(other));
+    QStringList prefixLog;
+    for (const QList<QVariant> &message : qAsConst(log)) {
+        if (message.constFirst().toString().contains(QLatin1String("Wine prefix")))
+            prefixLog.append(message.constFirst().toString());
+    }
+    QCOMPARE(prefixLog, expectedLog);
+
+    QMap<QString, QByteArray> after = configFiles(home.path());
+    if (!config.isEmpty()) {
+        const QString rewritten = QFileInfo(home.filePath(config)).canonicalFilePath();
+        QVERIFY2(after.value(rewritten).startsWith("[General]\r\nPlateNames=R27N-01 - "),
+                 after.value(rewritten).constData());
+        after[rewritten] = before.value(rewritten);
+    }
+    QCOMPARE(after, before);
+}
+
+// Wine refuses a prefix that another user owns, and so must the search: here root's prefix in a
+// games folder that root shares with the user holds an installation whose VEXA2.ini is newer.
+void WinePrefixTest::skipsPrefixesOfOtherUsers()
+{
+    static const char sharedVariable[] = "PLATEIMPORTER_TEST_SHARED_GAMES";
+    if (Unprivileged::isRoot()) {
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        const QString rootsPrefix = shared.filePath(QStringLiteral("Games/vexa2"));
+        QVERIFY(makeFrontEndPrefix(rootsPrefix, QStringLiteral("root"), 0));
+        QVERIFY(QFile::setPermissions(shared.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadOther | QFile::ExeOther));
+        qputenv(sharedVariable, QFile::encodeName(shared.filePath(QStringLiteral("Games"))));
+        bool passed = false;
+        QString output;
+        Unprivileged::rerunUnprivileged(QTest::currentTestFunction(), &passed, &output);
+        qunsetenv(sharedVariable);
+        QVERIFY2(passed, qPrintable(output));
+        return;
+    }
+    const QString sharedGames = qEnvironmentVariable(sharedVariable);
+    if (sharedGames.isEmpty())
+        QSKIP("Only root can make a prefix that another user owns");
+
+    TemporaryHome home;
+    QVERIFY(home.isValid());
+    const QString bottle = home.filePath(bottles + QStringLiteral("/VEXA"));
+    QVERIFY(makeFrontEndPrefix(bottle, login(), 48));
+    QVERIFY(QFile::link(sharedGames, home.filePath(QStringLiteral("Games"))));
+    QVERIFY(Platform::Wine::isPrefix(home.filePath(QStringLiteral("Games/vexa2"))));
+
+    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    QCOMPARE(Platform::winePrefix(), bottle);
+    QCOMPARE(Platform::winePrefixesHoldingInstallation(), QStringList { bottle });
+}
+
+void WinePrefixTest::roamingFolder_data()
+{
+    // The folders below the prefix's drive_c/users, and its user.reg, if any.
+    QTest::addColumn<QStringList>("profiles");
+    QTest::addColumn<QByteArray>("registry");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray key
+        = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1\n";
+    const QStringList crossOver = { QStringLiteral("Public"), QStringLiteral("crossover") };
+    QTest::newRow("the registry names it")
+        << crossOver << key + "\"AppData\"=\"C:\\\\users\\\\crossover\\\\AppData\\\\Roaming\"\n"
+        << QStringLiteral("C:/users/crossover/AppData/Roaming");
+    QTest::newRow("on another drive, under an older name")
+        << crossOver << key + "\"AppData\"=\"D:\\\\Profiles\\\\crossover\\\\Application Data\"\n"
+        << QStringLiteral("D:/Profiles/crossover/Application Data");
+    // Wine writes four digits where a hexadecimal digit follows.
+    QTest::newRow("names outside ASCII, as Wine escapes them")
+        << crossOver
+        << key
+            + "\"appdata\"=\"C:\\\\users\\\\J\\xfcrgen "
+              "\\\"Ren\\x00e9e\\\"\\\\AppData\\\\Roaming\"\n"
+        << QStringLiteral("C:/users/Jürgen \"Renée\"/AppData/Roaming");
+    QTest::newRow("the value of another key does not count")
+        << crossOver
+        << QByteArray("[Volatile Environment] 1\n\"AppData\"=\"C:\\\\elsewhere\"\n") + key
+            + "\"Cache\"=\"C:\\\\x\"\n\n"
+              "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\User Shell "
+              "Folders] 1\n\"AppData\"=str(2):\"%USERPROFILE%\\\\AppData\\\\Roaming\"\n"
+        << QStringLiteral("C:/users/crossover/AppData/Roaming");
+    QTest::newRow("no registry: the login's profile")
+        << QStringList { QStringLiteral("Public"), QStringLiteral("crossover"),
+                         QStringLiteral("alice") }
+        << QByteArray() << QStringLiteral("C:/users/alice/AppData/Roaming");
+    QTest::newRow("no registry: the only other profile")
+        << crossOver << QByteArray() << QStringLiteral("C:/users/crossover/AppData/Roaming");
+    QTest::newRow("no registry, two other profiles: the login's")
+        << QStringList { QStringLiteral("bob"), QStringLiteral("crossover") } << QByteArray()
+        << QStringLiteral("C:/users/alice/AppData/Roaming");
+    QTest::newRow("no profiles yet: the login's")
+        << QStringList() << QByteArray() << QStringLiteral("C:/users/alice/AppData/Roaming");
+}
+
+void WinePrefixTest::roamingFolder()
+{
+    QFETCH(QStringList, profiles);
+    QFETCH(QByteArray, registry);
+    QFETCH(QString, expected);
+
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    for (const QString &profile : profiles)
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("drive_c/users/") + profile));
+    if (!registry.isNull())
+        QVERIFY(writeFile(prefix.filePath(QStringLiteral("user.reg")),
+                          "WINE REGISTRY Version 2\n\n" + registry));
+    QCOMPARE(Platform::Wine::roamingFolder(prefix.path(), QStringLiteral("alice")), expected);
 }
 
 // Tests and scripts change the home between runs; what was found for one home must not stick.
@@ -337,6 +731,26 @@ void WinePrefixTest::discoveryFollowsTheHomeOfTheRun()
     QCOMPARE(Platform::winePrefix(), home.filePath(QStringLiteral("p")));
     qunsetenv("WINEPREFIX");
     QCOMPARE(Platform::winePrefix(), bottle);
+}
+
+// Wine takes the home folder from the password database when HOME is unset, and so must the
+// search, or ~/.wine would become "//.wine".
+void WinePrefixTest::homeFromThePasswordDatabase()
+{
+    TemporaryHome home;
+    qunsetenv("HOME");
+    const passwd *entry = getpwuid(getuid());
+    QVERIFY(entry);
+    QCOMPARE(Platform::Wine::Environment::current().home,
+             QDir::cleanPath(QFile::decodeName(entry->pw_dir)));
+
+    Platform::Wine::Environment environment;
+    environment.home = QStringLiteral("/");
+    environment.dataHome = home.filePath(QStringLiteral(".local/share"));
+    environment.configHome = home.filePath(QStringLiteral(".config"));
+    QCOMPARE(Platform::Wine::findStartPrefix(TemporaryWinePrefix::installationFolder(), environment)
+                 .path,
+             QStringLiteral("/.wine"));
 }
 
 QTEST_GUILESS_MAIN(WinePrefixTest)

@@ -4,10 +4,12 @@
 #include "temporaryhome.h"
 #include "temporarywineprefix.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -98,6 +100,44 @@ static QString text(const QObject *item)
     return item ? item->property("text").toString() : QStringLiteral("<no item>");
 }
 
+// The id of an item in its document, for messages.
+static QString idOf(QQuickItem *item)
+{
+    if (!item)
+        return QStringLiteral("<nothing>");
+    QQmlContext *context = qmlContext(item);
+    const QString id = context ? context->nameForObject(item) : QString();
+    return id.isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : id;
+}
+
+// What a screen reader's "Press" does.
+static bool accessiblePress(QQuickItem *item)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+    QAccessibleActionInterface *actions = accessible ? accessible->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+// The items of a page that a user operates.
+static QList<QQuickItem *> controls(QQuickItem *page)
+{
+    QList<QQuickItem *> result;
+    const QList<QQuickItem *> children = page->childItems();
+    for (QQuickItem *child : children) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(child);
+        const QAccessible::Role role = accessible ? accessible->role() : QAccessible::NoRole;
+        if (role == QAccessible::Button || role == QAccessible::CheckBox
+            || role == QAccessible::EditableText)
+            result.append(child);
+        else
+            result.append(controls(child));
+    }
+    return result;
+}
+
 // The wizard's main scene, loaded from the compiled resources as the program loads it.
 class Wizard
 {
@@ -148,6 +188,22 @@ public:
                         [&](QQuickItem *item) { return pageName(item) == name; });
     }
 
+    // Every page on the stack, the current one among them.
+    QList<QQuickItem *> pages() const
+    {
+        static const QStringList documents
+            = { QStringLiteral("IntroPage"),          QStringLiteral("ImportSelectionPage"),
+                QStringLiteral("ImportProgressPage"), QStringLiteral("AlmostFinishedPage"),
+                QStringLiteral("FinishPage"),         QStringLiteral("FinishWithFailures") };
+        QList<QQuickItem *> result;
+        const QList<QQuickItem *> children = qobject_cast<QQuickItem *>(stackView)->childItems();
+        for (QQuickItem *child : children) {
+            if (documents.contains(pageName(child)))
+                result.append(child);
+        }
+        return result;
+    }
+
     // Waits for the page transition to end, so that the page's controls stand where they belong.
     bool settle() const
     {
@@ -164,6 +220,35 @@ public:
     }
 
     bool clickAndSettle(QQuickItem *item) { return click(item) && settle(); }
+
+    // Gives the window the keyboard, as the window manager does when the user clicks into it or
+    // closes the folder chooser.
+    bool activate()
+    {
+        window->requestActivate();
+        return QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == window; });
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window, key, modifiers);
+    }
+
+    // The page that holds an item.
+    QQuickItem *pageOf(QQuickItem *item) const
+    {
+        while (item && item->parentItem() != stackView)
+            item = item->parentItem();
+        return item;
+    }
+
+    // Tab until the control has the keyboard; false if it never gets it.
+    bool tabTo(QQuickItem *control)
+    {
+        for (int tabs = 0; tabs < 20 && !control->hasActiveFocus(); ++tabs)
+            key(Qt::Key_Tab);
+        return control->hasActiveFocus();
+    }
 
     // Runs JavaScript in the main window's context.
     QVariant evaluate(const QString &expression)
@@ -207,6 +292,13 @@ private slots:
     void finishQuits();
     void importGoesToThePrefixThatHoldsTheInstallation_data();
     void importGoesToThePrefixThatHoldsTheInstallation();
+    void onlyTheShownControlsAct();
+    void focusFollowsThePages();
+    void tabOrderIsReadingOrder();
+    void doublePressAnswersOnePrompt_data();
+    void doublePressAnswersOnePrompt();
+    void keysDuringPageTransitionsLandOnTheNewPage();
+    void returnActivatesAndEscapeDeclines();
 
 private:
     bool startWizard();
@@ -216,6 +308,9 @@ private:
     QStringList installedPackages(const QString &folder = defaultFolder) const;
     QString updateLog() const;
     void verifyInstructionsPage();
+    void verifyOnlyShownControlsAct();
+    void verifyTabCycle(const QList<QQuickItem *> &order);
+    bool writePackage(int row, const QByteArray &content) const;
 
     QString m_previousWorkingFolder;
     std::unique_ptr<TemporaryWinePrefix> m_prefix;
@@ -476,8 +571,11 @@ void PageFlowTest::catalogueQueuesTheTickedRows()
                 + QStringLiteral("/Manifold KR/") + packageName(plate.model);
         expectedPackages << packageName(plate.model);
     }
-    expectedCalls << QStringLiteral("FileOperationsController set working path: ") + defaultFolder
-                  << QStringLiteral("totalOperations %1").arg(queued.size() + 1)
+    expectedCalls << QStringLiteral("FileOperationsController set working path: ") + defaultFolder;
+#ifndef Q_OS_WIN
+    expectedCalls << QStringLiteral("Wine prefix: ") + m_prefix->path();
+#endif
+    expectedCalls << QStringLiteral("totalOperations %1").arg(queued.size() + 1)
                   << QStringLiteral("::upgradeFiles");
     QCOMPARE(calls.mid(0, calls.indexOf(QStringLiteral("::upgradeFiles")) + 1), expectedCalls);
 
@@ -729,17 +827,25 @@ void PageFlowTest::failedCopyEndsOnTheFailurePage()
 void PageFlowTest::finishQuits_data()
 {
     QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("key"); // 0: a click
 
-    QTest::newRow("completion page with instructions") << QStringLiteral("AlmostFinishedPage");
-    QTest::newRow("failure page") << QStringLiteral("FinishWithFailures");
-    QTest::newRow("plain completion page") << QStringLiteral("FinishPage");
+    QTest::newRow("completion page with instructions") << QStringLiteral("AlmostFinishedPage") << 0;
+    QTest::newRow("failure page") << QStringLiteral("FinishWithFailures") << 0;
+    QTest::newRow("plain completion page") << QStringLiteral("FinishPage") << 0;
+    // The keyboard is on "Finish" when the page opens.
+    QTest::newRow("completion page with instructions, Return")
+        << QStringLiteral("AlmostFinishedPage") << int(Qt::Key_Return);
+    QTest::newRow("failure page, Space") << QStringLiteral("FinishWithFailures")
+                                         << int(Qt::Key_Space);
 }
 
 void PageFlowTest::finishQuits()
 {
     QFETCH(QString, page);
+    QFETCH(int, key);
 
     QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
     m_wizard->evaluate(QStringLiteral("stackView.push(\"%1.qml\")").arg(page));
     QVERIFY(m_wizard->settle());
     QCOMPARE(pageName(m_wizard->currentPage()), page);
@@ -750,7 +856,12 @@ void PageFlowTest::finishQuits()
 
     QSignalSpy quit(&m_wizard->engine(), &QQmlEngine::quit);
     // The engine turns Qt.quit() into the application's quit, which ends the event loop with 0.
-    QTimer::singleShot(0, this, [&] { m_wizard->click(finish); });
+    QTimer::singleShot(0, this, [&] {
+        if (key)
+            m_wizard->key(Qt::Key(key));
+        else
+            m_wizard->click(finish);
+    });
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
@@ -761,8 +872,9 @@ void PageFlowTest::finishQuits()
 
 void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation_data()
 {
-    // Prefixes below a temporary home, without $WINEPREFIX: "+" in front holds an installation.
-    // Each has a VEXA2.ini of its own.
+    // Prefixes below a temporary home, without $WINEPREFIX: "+" in front holds an installation,
+    // and "|profile" after names the Windows profile if it is not the Wine user's own. Each has a
+    // VEXA2.ini of its own.
     QTest::addColumn<QStringList>("prefixes");
     QTest::addColumn<QString>("chosen"); // the prefix whose installation "Change" picks, if any
     QTest::addColumn<QString>("expected");
@@ -777,6 +889,9 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation_data()
     QTest::newRow("several front ends hold one, Change picks one")
         << QStringList { QLatin1Char('+') + bottle, QLatin1Char('+') + playOnLinux } << playOnLinux
         << playOnLinux;
+    QTest::newRow("a CrossOver bottle, found at start")
+        << QStringList { QStringLiteral(".wine"), QStringLiteral("+.cxoffice/VEXA2|crossover") }
+        << QString() << QStringLiteral(".cxoffice/VEXA2");
 }
 
 void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
@@ -792,13 +907,24 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
     QVERIFY(home.isValid());
     const QByteArray before
         = "[General]\r\nPlateNames=Z27X-09 - Custom/Manifold KR/Z27X-09.PlateDefinition\r\n";
+    QMap<QString, QString> configFiles; // by prefix
     for (QString prefix : prefixes) {
         const bool holds = prefix.startsWith(QLatin1Char('+'));
         prefix.remove(0, holds ? 1 : 0);
-        QVERIFY(TemporaryHome::makePrefix(home.filePath(prefix)));
+        const QString profile = prefix.section(QLatin1Char('|'), 1);
+        prefix = prefix.section(QLatin1Char('|'), 0, 0);
+        const QString folder = home.filePath(prefix);
+        QVERIFY(TemporaryHome::makePrefix(folder));
         if (holds)
-            QVERIFY(TemporaryHome::makeInstallation(home.filePath(prefix)));
-        QVERIFY(TemporaryHome::writeConfigFile(home.filePath(prefix), before));
+            QVERIFY(TemporaryHome::makeInstallation(folder));
+        if (profile.isEmpty()) {
+            QVERIFY(TemporaryHome::writeConfigFile(folder, before));
+            configFiles.insert(prefix, TemporaryHome::configFile(folder));
+        } else {
+            QVERIFY(TemporaryHome::makeProfile(folder, profile));
+            QVERIFY(TemporaryHome::writeConfigFile(folder, profile, before));
+            configFiles.insert(prefix, TemporaryHome::configFile(folder, profile));
+        }
     }
 
     QVERIFY(startWizard());
@@ -817,28 +943,402 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
     QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
     QCOMPARE(workComplete.count(), 1);
 
-    // The log speaks Windows paths, whichever prefix they resolved in.
+    // The log names the prefix, and otherwise speaks Windows paths, whichever prefix they
+    // resolved in.
+    QVERIFY2(updateLog().contains(QStringLiteral("\nWine prefix: ") + home.filePath(expected)
+                                  + QStringLiteral("\n")),
+             qPrintable(updateLog()));
     QVERIFY2(updateLog().contains(QStringLiteral("\nVexa file: ")
                                   + TemporaryWinePrefix::configFile() + QStringLiteral("\n")),
              qPrintable(updateLog()));
 
-    for (QString prefix : prefixes) {
-        prefix.remove(QLatin1Char('+'));
-        const QString folder = home.filePath(prefix);
+    for (auto it = configFiles.cbegin(); it != configFiles.cend(); ++it) {
+        const QString &prefix = it.key();
+        QFile config(it.value());
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray content = config.readAll();
         const QStringList packages
-            = QDir(TemporaryHome::installation(folder) + QStringLiteral("/Plates"))
+            = QDir(TemporaryHome::installation(home.filePath(prefix)) + QStringLiteral("/Plates"))
                   .entryList(QDir::Files, QDir::Name);
         if (prefix == expected) {
             QCOMPARE(packages.size(), 4);
-            QVERIFY2(TemporaryHome::readConfigFile(folder).contains(
-                         "PlateNames=D27W-01 - VEXA Mesh Trap Plate/Manifold "
-                         "KR/D27W-01-0201.PlateDefinition,"),
-                     TemporaryHome::readConfigFile(folder).constData());
+            QVERIFY2(content.contains("PlateNames=D27W-01 - VEXA Mesh Trap Plate/Manifold "
+                                      "KR/D27W-01-0201.PlateDefinition,"),
+                     content.constData());
         } else {
             QVERIFY2(packages.isEmpty(), qPrintable(prefix));
-            QVERIFY2(TemporaryHome::readConfigFile(folder) == before, qPrintable(prefix));
+            QVERIFY2(content == before, qPrintable(prefix));
         }
     }
+}
+
+bool PageFlowTest::writePackage(int row, const QByteArray &content) const
+{
+    QFile file(m_prefix->native(defaultFolder + queuedName(catalogue.at(row).model)));
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// Only what the user sees can act: the controls of the current page, less those of an overlay
+// that is hidden. Every other control is disabled, which keeps it out of the Tab order and makes
+// it refuse keys and the actions of assistive technology.
+void PageFlowTest::verifyOnlyShownControlsAct()
+{
+    QQuickItem *current = m_wizard->currentPage();
+    const QList<QQuickItem *> pages = m_wizard->pages();
+    for (QQuickItem *page : pages) {
+        const QList<QQuickItem *> pageControls = controls(page);
+        QVERIFY2(!pageControls.isEmpty(), qPrintable(pageName(page)));
+        for (QQuickItem *control : pageControls) {
+            const bool shown = page == current && control->isVisible();
+            QVERIFY2(control->isEnabled() == shown,
+                     qPrintable(QStringLiteral("%1 of %2 is %3")
+                                    .arg(idOf(control), pageName(page),
+                                         control->isEnabled() ? QStringLiteral("enabled")
+                                                              : QStringLiteral("disabled"))));
+        }
+    }
+}
+
+// Starting on the control that has the keyboard, Tab visits the others in this order and comes
+// back; Shift+Tab goes the other way round.
+void PageFlowTest::verifyTabCycle(const QList<QQuickItem *> &order)
+{
+    auto focused = [this] {
+        QQuickItem *item = m_wizard->window->activeFocusItem();
+        while (item && idOf(item) == QString::fromLatin1(item->metaObject()->className()))
+            item = item->parentItem();
+        return idOf(item);
+    };
+    QVERIFY2(order.constFirst()->hasActiveFocus(), qPrintable(focused()));
+    for (int step = 1; step <= order.size(); ++step) {
+        m_wizard->key(Qt::Key_Tab);
+        QVERIFY2(order.at(step % order.size())->hasActiveFocus(),
+                 qPrintable(QStringLiteral("Tab %1 went to %2").arg(step).arg(focused())));
+    }
+    for (int step = order.size() - 1; step >= 0; --step) {
+        m_wizard->key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(order.at(step)->hasActiveFocus(),
+                 qPrintable(QStringLiteral("Shift+Tab went to %1, not %2")
+                                .arg(focused(), idOf(order.at(step)))));
+    }
+}
+
+void PageFlowTest::onlyTheShownControlsAct()
+{
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(startWizard());
+    QQuickItem *intro = m_wizard->currentPage();
+    verifyOnlyShownControlsAct();
+    if (QTest::currentTestFailed())
+        return;
+    // "Continue" of the hidden folder confirmation would store the field's folder.
+    QSignalSpy conversions(m_wizard->currentInstallation, &CurrentInstallationChecker::logText);
+    accessiblePress(Wizard::itemById(intro, "acceptButton"));
+    QCOMPARE(conversions.count(), 0);
+
+    QVERIFY(goToSelection());
+    QQuickItem *selection = m_wizard->currentPage();
+    verifyOnlyShownControlsAct();
+    if (QTest::currentTestFailed())
+        return;
+    // "Next" of the introduction page beneath would open a second selection page.
+    accessiblePress(Wizard::itemById(intro, "nextButton"));
+    QVERIFY(m_wizard->settle());
+    QCOMPARE(m_wizard->currentPage(), selection);
+    QCOMPARE(m_wizard->depth(), 2);
+
+    QSignalSpy prompts(m_wizard->operationsManager, &FileOperationsController::currFileExists);
+    QStringList answers;
+    connect(m_wizard->operationsManager, &FileOperationsController::logText, this,
+            [&](const QString &message) {
+                if (message.startsWith(QLatin1String("shouldOverwrite: ")))
+                    answers.append(message);
+            });
+    QVERIFY(m_wizard->click(Wizard::itemById(selection, "goButton")));
+    QTRY_COMPARE(prompts.count(), 1);
+    QVERIFY(m_wizard->settle());
+    QQuickItem *progress = m_wizard->currentPage();
+    QCOMPARE(pageName(progress), QStringLiteral("ImportProgressPage"));
+    verifyOnlyShownControlsAct();
+    if (QTest::currentTestFailed())
+        return;
+    // "Back" of the selection page beneath would take the progress page away in mid-run.
+    accessiblePress(Wizard::itemById(selection, "backButton"));
+    QVERIFY(m_wizard->settle());
+    QCOMPARE(m_wizard->currentPage(), progress);
+
+    QVERIFY(m_wizard->click(Wizard::itemById(progress, "acceptButton")));
+    // Until the next question the prompt is hidden, and an answer now would answer that one.
+    verifyOnlyShownControlsAct();
+    if (QTest::currentTestFailed())
+        return;
+    accessiblePress(Wizard::itemById(progress, "acceptButton"));
+    accessiblePress(Wizard::itemById(progress, "revertButton"));
+    QCOMPARE(answers, QStringList { QStringLiteral("shouldOverwrite: true") });
+
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QVERIFY(m_wizard->settle());
+    verifyOnlyShownControlsAct();
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(installedPackages().size(), 4);
+}
+
+void PageFlowTest::focusFollowsThePages()
+{
+    const QString chosen = m_prefix->native(QStringLiteral("C:\\Chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+
+    QQuickItem *intro = m_wizard->currentPage();
+    QQuickItem *field = Wizard::itemById(intro, "installationPathTextField");
+    QVERIFY(field->hasActiveFocus());
+    // The confirmation takes the keyboard and gives it back to "Change", which led to it.
+    QVERIFY(chooseFolder(chosen));
+    QVERIFY(m_wizard->activate());
+    QVERIFY(Wizard::itemById(intro, "acceptButton")->hasActiveFocus());
+    QVERIFY(m_wizard->click(Wizard::itemById(intro, "revertButton")));
+    QVERIFY(Wizard::itemById(intro, "changeInstallationPathButton")->hasActiveFocus());
+    QVERIFY(goToSelection());
+    auto firstCheckBox = [this] {
+        return qobject_cast<QQuickItem *>(
+            Wizard::byId(rowLabel(catalogue.at(0).name), "checkBox"));
+    };
+    QVERIFY(firstCheckBox()->hasActiveFocus());
+    // The arrow keys go from check box to check box, and stop at the ends.
+    const QList<std::pair<Qt::Key, int>> arrows
+        = { { Qt::Key_Down, 1 }, { Qt::Key_Down, 2 }, { Qt::Key_Down, 2 }, { Qt::Key_Up, 1 } };
+    for (const auto &arrow : arrows) {
+        m_wizard->key(arrow.first);
+        QQuickItem *checkBox = qobject_cast<QQuickItem *>(
+            Wizard::byId(rowLabel(catalogue.at(arrow.second).name), "checkBox"));
+        QVERIFY2(checkBox->hasActiveFocus(), qPrintable(catalogue.at(arrow.second).name));
+    }
+    QVERIFY(m_wizard->clickAndSettle(Wizard::itemById(m_wizard->currentPage(), "backButton")));
+    QVERIFY(field->hasActiveFocus());
+    QVERIFY(goToSelection());
+    QVERIFY(firstCheckBox()->hasActiveFocus());
+
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    QQuickItem *progress = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QVERIFY(m_wizard->settle());
+    QVERIFY(Wizard::itemById(progress, "overWriteWarning")->isVisible());
+    QVERIFY(Wizard::itemById(progress, "acceptButton")->hasActiveFocus());
+    // Answered, the prompt gives the keyboard to the progress bar, which a screen reader reads.
+    QVERIFY(m_wizard->click(Wizard::itemById(progress, "acceptButton")));
+    QVERIFY(Wizard::itemById(progress, "progressBar")->hasActiveFocus());
+
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QQuickItem *finish = findItem(m_wizard->currentPage(), [](QQuickItem *item) {
+        return item->property("text").toString() == QLatin1String("Finish");
+    });
+    QVERIFY(finish && finish->hasActiveFocus());
+}
+
+void PageFlowTest::tabOrderIsReadingOrder()
+{
+    const QString chosen = m_prefix->native(QStringLiteral("C:\\Chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+
+    QQuickItem *intro = m_wizard->currentPage();
+    verifyTabCycle({ Wizard::itemById(intro, "installationPathTextField"),
+                     Wizard::itemById(intro, "changeInstallationPathButton"),
+                     Wizard::itemById(intro, "nextButton") });
+    if (QTest::currentTestFailed())
+        return;
+    // The confirmation keeps the keyboard to itself; the mouse still reaches what it covers.
+    QVERIFY(chooseFolder(chosen));
+    QVERIFY(m_wizard->activate());
+    verifyTabCycle(
+        { Wizard::itemById(intro, "acceptButton"), Wizard::itemById(intro, "revertButton") });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_wizard->click(Wizard::itemById(intro, "revertButton")));
+
+    QVERIFY(goToSelection());
+    QQuickItem *selection = m_wizard->currentPage();
+    QList<QQuickItem *> order;
+    for (const Plate &plate : catalogue)
+        order.append(qobject_cast<QQuickItem *>(Wizard::byId(rowLabel(plate.name), "checkBox")));
+    order << Wizard::itemById(selection, "backButton") << Wizard::itemById(selection, "goButton");
+    verifyTabCycle(order);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(m_wizard->click(Wizard::itemById(selection, "goButton")));
+    QQuickItem *progress = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QVERIFY(m_wizard->settle());
+    verifyTabCycle(
+        { Wizard::itemById(progress, "acceptButton"), Wizard::itemById(progress, "revertButton") });
+}
+
+void PageFlowTest::doublePressAnswersOnePrompt_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QList<int>>("existing"); // catalogue rows whose package is there already
+
+    QTest::newRow("Space on Continue, every package there")
+        << int(Qt::Key_Space) << QStringLiteral("acceptButton") << QList<int> { 0, 1, 2 };
+    QTest::newRow("Space on Skip, every package there")
+        << int(Qt::Key_Space) << QStringLiteral("revertButton") << QList<int> { 0, 1, 2 };
+    QTest::newRow("Space on Skip, the first package there")
+        << int(Qt::Key_Space) << QStringLiteral("revertButton") << QList<int> { 0 };
+    QTest::newRow("Return on Continue, every package there")
+        << int(Qt::Key_Return) << QStringLiteral("acceptButton") << QList<int> { 0, 1, 2 };
+}
+
+void PageFlowTest::doublePressAnswersOnePrompt()
+{
+    QFETCH(int, key);
+    QFETCH(QString, answer);
+    QFETCH(QList<int>, existing);
+
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(m_prefix->writeConfigFile("PlateNames=\r\n"));
+    for (int row : qAsConst(existing))
+        QVERIFY(writePackage(row, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+    QVERIFY(goToSelection());
+    QSignalSpy prompts(m_wizard->operationsManager, &FileOperationsController::currFileExists);
+    int answers = 0;
+    connect(m_wizard->operationsManager, &FileOperationsController::logText, this,
+            [&](const QString &message) {
+                answers += message.startsWith(QLatin1String("shouldOverwrite: ")) ? 1 : 0;
+            });
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+
+    QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QQuickItem *overlay = Wizard::itemById(page, "overWriteWarning");
+    for (int prompt = 1; prompt <= existing.size(); ++prompt) {
+        QTRY_VERIFY(overlay->isVisible());
+        QVERIFY(m_wizard->settle());
+        QCOMPARE(prompts.count(), prompt);
+        QVERIFY(m_wizard->tabTo(Wizard::itemById(page, answer.toLatin1().constData())));
+        m_wizard->key(Qt::Key(key));
+        QTest::qWait(80);
+        m_wizard->key(Qt::Key(key));
+        QCOMPARE(answers, prompt);
+    }
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QCOMPARE(prompts.count(), existing.size());
+    QCOMPARE(answers, existing.size());
+
+    // Every package is in place: copied, replaced, or kept as it was when skipped.
+    for (int row = 0; row < catalogue.size(); ++row) {
+        QFile file(m_prefix->native(defaultFolder + queuedName(catalogue.at(row).model)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const bool kept = answer == QLatin1String("revertButton") && existing.contains(row);
+        QVERIFY2(file.readAll()
+                     == (kept ? QByteArray("an earlier release")
+                              : resourceContent(QStringLiteral(":/assets/PlateDefinitions/")
+                                                + packageName(catalogue.at(row).model))),
+                 qPrintable(catalogue.at(row).model));
+    }
+}
+
+void PageFlowTest::keysDuringPageTransitionsLandOnTheNewPage()
+{
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+    QQuickItem *intro = m_wizard->currentPage();
+    QVERIFY(m_wizard->tabTo(Wizard::itemById(intro, "nextButton")));
+
+    // A quick typist: Space on "Next", then Tab at once, while the pages still slide.
+    m_wizard->key(Qt::Key_Space);
+    QQuickItem *selection = m_wizard->currentPage();
+    QCOMPARE(pageName(selection), QStringLiteral("ImportSelectionPage"));
+    QVERIFY(m_wizard->stackView->property("busy").toBool());
+    for (int tab = 1; tab <= 6; ++tab) {
+        m_wizard->key(Qt::Key_Tab);
+        QQuickItem *holder = m_wizard->pageOf(m_wizard->window->activeFocusItem());
+        QVERIFY2(!holder || holder == selection,
+                 qPrintable(QStringLiteral("Tab %1 went to %2 of %3")
+                                .arg(tab)
+                                .arg(idOf(m_wizard->window->activeFocusItem()), pageName(holder))));
+    }
+    QVERIFY(m_wizard->settle());
+    QCOMPARE(m_wizard->pageOf(m_wizard->window->activeFocusItem()), selection);
+
+    // "Import", then at once Tab and Space: they must not reach "Back" of the page that slides
+    // away, which would take the progress page off the stack in mid-run.
+    QVERIFY(m_wizard->tabTo(Wizard::itemById(selection, "goButton")));
+    m_wizard->key(Qt::Key_Space);
+    m_wizard->key(Qt::Key_Tab);
+    m_wizard->key(Qt::Key_Space);
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QCOMPARE(m_wizard->depth(), 4);
+    QCOMPARE(installedPackages().size(), 4);
+}
+
+void PageFlowTest::returnActivatesAndEscapeDeclines()
+{
+    const QString chosen = m_prefix->native(QStringLiteral("C:\\Chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(writePackage(1, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+    QQuickItem *intro = m_wizard->currentPage();
+    QQuickItem *field = Wizard::itemById(intro, "installationPathTextField");
+    QQuickItem *confirmation = Wizard::itemById(intro, "pathChangeWarning");
+
+    // Return on the confirmation's "Continue" keeps the folder that was picked.
+    QVERIFY(chooseFolder(chosen));
+    QVERIFY(m_wizard->activate());
+    const QString chosenShown = text(field);
+    m_wizard->key(Qt::Key_Return);
+    QVERIFY(!confirmation->isVisible());
+    QCOMPARE(m_wizard->currentInstallation->currentInstallationPath(), chosenShown);
+    // Escape means "Revert".
+    QVERIFY(chooseFolder(chosen));
+    QVERIFY(m_wizard->activate());
+    m_wizard->key(Qt::Key_Escape);
+    QVERIFY(!confirmation->isVisible());
+    QCOMPARE(text(field), defaultFolder);
+    QCOMPARE(m_wizard->currentInstallation->currentInstallationPath(), defaultFolder);
+
+    QVERIFY(m_wizard->tabTo(Wizard::itemById(intro, "nextButton")));
+    m_wizard->key(Qt::Key_Return);
+    QVERIFY(m_wizard->settle());
+    QCOMPARE(pageName(m_wizard->currentPage()), QStringLiteral("ImportSelectionPage"));
+    QVERIFY(m_wizard->tabTo(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    m_wizard->key(Qt::Key_Enter, Qt::KeypadModifier);
+
+    // Escape on the overwrite prompt means "Skip"; Return on it, "Continue".
+    QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QVERIFY(page);
+    QQuickItem *prompt = Wizard::itemById(page, "overWriteWarning");
+    QTRY_VERIFY(prompt->isVisible());
+    QVERIFY(m_wizard->settle());
+    m_wizard->key(Qt::Key_Escape);
+    QVERIFY(!prompt->isVisible());
+    QTRY_VERIFY(prompt->isVisible());
+    QCOMPARE(text(Wizard::byId(page, "operationText")),
+             QStringLiteral("Copying: ") + queuedName(catalogue.at(1).model));
+    m_wizard->key(Qt::Key_Return);
+    QVERIFY(!prompt->isVisible());
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+
+    QFile skipped(m_prefix->native(defaultFolder + queuedName(catalogue.at(0).model)));
+    QVERIFY(skipped.open(QIODevice::ReadOnly));
+    QCOMPARE(skipped.readAll(), QByteArray("an earlier release"));
+    QFile replaced(m_prefix->native(defaultFolder + queuedName(catalogue.at(1).model)));
+    QVERIFY(replaced.open(QIODevice::ReadOnly));
+    QVERIFY(replaced.readAll()
+            == resourceContent(QStringLiteral(":/assets/PlateDefinitions/")
+                               + packageName(catalogue.at(1).model)));
 }
 
 QTEST_MAIN(PageFlowTest)

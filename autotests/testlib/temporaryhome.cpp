@@ -91,6 +91,52 @@ QByteArray TemporaryHome::readConfigFile(const QString &prefix)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool TemporaryHome::makeProfile(const QString &prefix, const QString &profile, bool withRegistry)
+{
+    const QString users = prefix + QStringLiteral("/drive_c/users/");
+    if (!QDir().mkpath(users + profile + QStringLiteral("/AppData/Roaming"))
+        || !QDir().mkpath(users + QStringLiteral("Public")))
+        return false;
+    if (!withRegistry)
+        return true;
+    // As wineboot writes it: the shell folders spelt out, then the same folders as the user's
+    // own settings in terms of %USERPROFILE%.
+    const QByteArray roaming = "C:\\\\users\\\\" + profile.toUtf8() + "\\\\AppData\\\\Roaming";
+    QFile registry(prefix + QStringLiteral("/user.reg"));
+    return registry.open(QIODevice::WriteOnly)
+        && registry.write(
+               "WINE REGISTRY Version 2\n"
+               ";; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
+               "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] "
+               "1797338993\n#time=1dd8c92c77f1e6a\n"
+               "\"Administrative Tools\"=\""
+               + roaming
+               + "\\\\Microsoft\\\\Windows\\\\Start Menu\\\\Programs\\\\Administrative Tools\"\n"
+                 "\"AppData\"=\""
+               + roaming
+               + "\"\n\n"
+                 "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\User Shell "
+                 "Folders] 1797338993\n#time=1dd8c92c77f1e6a\n"
+                 "\"AppData\"=str(2):\"%USERPROFILE%\\\\AppData\\\\Roaming\"\n")
+        > 0;
+}
+
+QString TemporaryHome::configFile(const QString &prefix, const QString &profile)
+{
+    return prefix + QStringLiteral("/drive_c/users/") + profile
+        + QStringLiteral("/AppData/Roaming/Veridalis/Tessaron/VEXA2/VEXA2.ini");
+}
+
+bool TemporaryHome::writeConfigFile(const QString &prefix, const QString &profile,
+                                    const QByteArray &content)
+{
+    const QString path = configFile(prefix, profile);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
+}
+
 QString TemporaryHome::chooserForm(const QString &nativeFolder)
 {
     return nativeFolder.mid(1).replace(QLatin1Char('/'), QLatin1Char('\\'));

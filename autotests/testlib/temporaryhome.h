@@ -29,6 +29,16 @@ public:
     static bool writeConfigFile(const QString &prefix, const QByteArray &content);
     static QByteArray readConfigFile(const QString &prefix);
 
+    // Makes a Windows profile as wineboot makes it for a user (a CrossOver bottle's is
+    // "crossover"): its roaming folder beside "Public", and, unless withRegistry is false, the
+    // user registry that names that folder.
+    static bool makeProfile(const QString &prefix, const QString &profile,
+                            bool withRegistry = true);
+    // The configuration file of the target software in that profile, and one written there.
+    static QString configFile(const QString &prefix, const QString &profile);
+    static bool writeConfigFile(const QString &prefix, const QString &profile,
+                                const QByteArray &content);
+
     // The Windows form that the folder chooser's URL of a native folder becomes.
     static QString chooserForm(const QString &nativeFolder);
 

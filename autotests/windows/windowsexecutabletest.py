@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """The Windows executable as Windows' loader sees it: one GUI-subsystem program that needs no DLL
-beside it, carrying the manifest that requests administrator rights and the icon "IDI_ICON1"."""
+beside it, carrying the manifest that requests administrator rights, the icon "IDI_ICON1" and the
+version resource that Explorer and software inventories read, with Qt's bridge to screen readers
+(UI Automation) linked in."""
 
 import argparse
 import os
@@ -72,6 +74,45 @@ class WindowsExecutableTest(unittest.TestCase):
                        'level="requireAdministrator"', 'uiAccess="false"'):
             self.assertIn(needle, text)
 
+    def test_carries_the_version_resource(self):
+        four_parts = ARGS.version + ".0"
+        numbers = [int(part) for part in four_parts.split(".")]
+        fixed = self.pe.VS_FIXEDFILEINFO[0]
+        self.assertEqual([fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
+                          fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF], numbers)
+        self.assertEqual([fixed.ProductVersionMS >> 16, fixed.ProductVersionMS & 0xFFFF,
+                          fixed.ProductVersionLS >> 16, fixed.ProductVersionLS & 0xFFFF], numbers)
+        self.assertEqual((fixed.FileOS, fixed.FileType), (0x40004, 1))  # VOS_NT_WINDOWS32, VFT_APP
+
+        tables, translations = {}, []
+        for info in self.pe.FileInfo[0]:
+            if info.Key == b"StringFileInfo":
+                for table in info.StringTable:
+                    tables[table.LangID.decode().upper()] = {
+                        key.decode(): value.decode() for key, value in table.entries.items()}
+            elif info.Key == b"VarFileInfo":
+                translations += [var.entry.get(b"Translation") for var in info.Var]
+        self.assertEqual(tables, {"040904B0": {
+            "CompanyName": "Veridalis",
+            "FileDescription": "Tessaron VEXA2 Plate Importer",
+            "FileVersion": four_parts,
+            "InternalName": "vexa-plate-importer",
+            "OriginalFilename": "vexa-plate-importer.exe",
+            "ProductName": "Tessaron VEXA2 Plate Importer",
+            "ProductVersion": four_parts,
+        }})
+        self.assertEqual(translations, ["0x0409 0x04b0"])
+
+    def test_carries_the_screen_reader_bridge(self):
+        # Qt's windows platform plugin reaches UI Automation through UIAutomationCore.dll, which it
+        # loads when a screen reader asks; Qt Quick's items answer through QAccessibleQuickItem.
+        # A Qt configured without accessibility carries neither.
+        with open(ARGS.executable, "rb") as f:
+            data = f.read()
+        self.assertIn("UIAutomationCore".encode("utf-16-le"), data)
+        self.assertIn(b"UiaReturnRawElementProvider", data)
+        self.assertIn(b"QAccessibleQuickItem", data)
+
     def test_carries_the_icon_idi_icon1(self):
         groups = resource_entries(self.pe, pefile.RESOURCE_TYPE["RT_GROUP_ICON"])
         self.assertEqual([str(entry.name) for entry in groups], ["IDI_ICON1"])
@@ -90,5 +131,6 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--executable", required=True)
     parser.add_argument("--manifest", required=True)
+    parser.add_argument("--version", required=True, help="the project version, e.g. 2.0.0")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Compiles the Windows resource script with MinGW-w64 windres and checks what the executable
 would carry: a well-formed manifest with the process identity and its elevation request, stored as
-resource 1 of type RT_MANIFEST, and the icon "IDI_ICON1" with three 32-bit images of 16, 32 and 48
-pixels. Then checks that the same checks reject resource scripts with typical faults."""
+resource 1 of type RT_MANIFEST, the icon "IDI_ICON1" with three 32-bit images of 16, 32 and 48
+pixels, and the version resource with the project's version and names. Then checks that the same
+checks reject resource scripts with typical faults.
+
+The script and the manifest are the ones that CMake made from their templates in the build tree."""
 
 import argparse
 import os
@@ -18,7 +21,9 @@ from testtools import require_tool
 
 RT_ICON = 3
 RT_GROUP_ICON = 14
+RT_VERSION = 16
 RT_MANIFEST = 24
+VS_FFI_SIGNATURE = 0xFEEF04BD
 
 WINDRES = "x86_64-w64-mingw32-windres"
 RC_NAME = "vexa-plate-importer.rc"
@@ -73,6 +78,92 @@ def parse_res(data):
             entries.append((kind, name, language, body))
         pos = (pos + header_size + data_size + 3) & ~3
     return entries
+
+
+def _version_block(data, pos):
+    """One block of a VS_VERSIONINFO tree: (key, value bytes, children, the position after it)."""
+    length, value_length, kind = struct.unpack_from("<HHH", data, pos)
+    end = pos + length
+    key_end = pos + 6
+    while struct.unpack_from("<H", data, key_end)[0] != 0:
+        key_end += 2
+    key = data[pos + 6:key_end].decode("utf-16-le")
+    value_start = (key_end + 2 + 3) & ~3
+    # A text value (type 1) counts its length in characters, a binary one in bytes.
+    value_size = value_length * 2 if kind == 1 else value_length
+    value = data[value_start:value_start + value_size]
+    children = []
+    child = (value_start + value_size + 3) & ~3
+    while child < end:
+        block = _version_block(data, child)
+        children.append(block[:3])
+        child = (block[3] + 3) & ~3
+    return key, value, children, end
+
+
+def version_info(data):
+    """The fixed file information and the strings of a version resource, as
+    ((file version, product version, file OS, file type), {(language block, name): text},
+    [(language, code page)])."""
+    key, value, children, _ = _version_block(data, 0)
+    if key != "VS_VERSION_INFO" or len(value) != 52:
+        return None, {}, []
+    fields = struct.unpack_from("<13I", value)
+    if fields[0] != VS_FFI_SIGNATURE:
+        return None, {}, []
+    file_version = (fields[2] >> 16, fields[2] & 0xFFFF, fields[3] >> 16, fields[3] & 0xFFFF)
+    product_version = (fields[4] >> 16, fields[4] & 0xFFFF, fields[5] >> 16, fields[5] & 0xFFFF)
+    fixed = (file_version, product_version, fields[8], fields[9])
+    strings, translations = {}, []
+    for child_key, _, grandchildren in children:
+        if child_key == "StringFileInfo":
+            for table, _, entries in grandchildren:
+                for name, text, _ in entries:
+                    strings[(table, name)] = text.decode("utf-16-le").rstrip("\0")
+        elif child_key == "VarFileInfo":
+            for name, pairs, _ in grandchildren:
+                if name == "Translation":
+                    translations += [struct.unpack_from("<HH", pairs, i)
+                                     for i in range(0, len(pairs) - 3, 4)]
+    return fixed, strings, translations
+
+
+# The version resource of the project's version, as Explorer shows it: U.S. English, Unicode.
+LANGUAGE_BLOCK = "040904B0"
+
+
+def expected_version_strings(version):
+    four_parts = version + ".0"
+    return {
+        "CompanyName": "Veridalis",
+        "FileDescription": "Tessaron VEXA2 Plate Importer",
+        "FileVersion": four_parts,
+        "InternalName": "vexa-plate-importer",
+        "OriginalFilename": "vexa-plate-importer.exe",
+        "ProductName": "Tessaron VEXA2 Plate Importer",
+        "ProductVersion": four_parts,
+    }
+
+
+def version_problems(entries, version):
+    versions = [e for e in entries if e[0] == RT_VERSION]
+    if [e[1] for e in versions] != [1]:
+        return ["RT_VERSION resources are named %r, expected exactly [1]" % [e[1] for e in versions]]
+    fixed, strings, translations = version_info(versions[0][3])
+    if fixed is None:
+        return ["RT_VERSION 1 is not a VS_VERSION_INFO with fixed file information"]
+    problems = []
+    numbers = tuple(int(part) for part in (version + ".0").split("."))
+    expected_fixed = (numbers, numbers, 0x40004, 1)
+    if fixed != expected_fixed:
+        problems.append("fixed file information is %r, expected %r" % (fixed, expected_fixed))
+    found = {name: text for (table, name), text in strings.items() if table == LANGUAGE_BLOCK}
+    if found != expected_version_strings(version):
+        problems.append("version strings are %r, expected %r"
+                        % (found, expected_version_strings(version)))
+    if translations != [(0x409, 1200)]:
+        problems.append("translations are %r, expected [(0x409, 1200)]" % translations)
+    return problems
 
 
 def manifest_problems(manifest_path, version):
@@ -176,7 +267,7 @@ def problems_of(windows_dir, version):
             entries = parse_res(f.read())
     with open(manifest_path, "rb") as f:
         problems += resource_problems(entries, f.read())
-    return problems
+    return problems + version_problems(entries, version)
 
 
 # --- Faults that the checks must catch, each applied to a copy of the real files ------------------
@@ -189,6 +280,17 @@ def _edit(name, old, new):
         assert old in text, "%r not in %s" % (old, name)
         with open(path, "w", encoding="utf-8") as f:
             f.write(text.replace(old, new))
+    return apply
+
+
+def _cut_from(name, marker):
+    def apply(folder):
+        path = os.path.join(folder, name)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        assert marker in text, "%r not in %s" % (marker, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text[:text.index(marker)])
     return apply
 
 
@@ -247,12 +349,27 @@ FAULTS = [
      _edit(RC_NAME, '"vexa-plate-importer.ico"', '"missing.ico"'), "windres failed"),
     ("icon without its 48 px image", _drop_last_icon_image, "[16, 32] pixels"),
     ("icon image of 8 bits per pixel", _set_icon_bit_depth(8), "8 bits per pixel"),
+    ("no version resource",
+     _cut_from(RC_NAME, "1 VERSIONINFO"), "RT_VERSION resources"),
+    ("file version of another release",
+     _edit(RC_NAME, "FILEVERSION 2,0,0,0", "FILEVERSION 1,9,0,0"), "(1, 9, 0, 0)"),
+    ("version string of another release",
+     _edit(RC_NAME, 'VALUE "ProductVersion", "2.0.0.0"', 'VALUE "ProductVersion", "1.9.0.0"'),
+     "'ProductVersion': '1.9.0.0'"),
+    ("the maker spelt otherwise",
+     _edit(RC_NAME, '"CompanyName", "Veridalis"', '"CompanyName", "QNT Veridalis"'),
+     "'CompanyName': 'QNT Veridalis'"),
+    ("original file name missing",
+     _edit(RC_NAME, 'VALUE "OriginalFilename", "vexa-plate-importer.exe"', ""), "version strings"),
+    ("strings in another language block",
+     _edit(RC_NAME, 'BLOCK "040904B0"', 'BLOCK "040704B0"'), "version strings are {}"),
+    ("a DLL, not a program", _edit(RC_NAME, "FILETYPE 0x1", "FILETYPE 0x2"), "fixed file information"),
 ]
 
 
 class WindowsResourceTest(unittest.TestCase):
     def setUp(self):
-        self.windows_dir = os.path.join(ARGS.source_dir, "src", "platform", "windows")
+        self.windows_dir = ARGS.resource_dir
 
     def test_the_resource_script_carries_manifest_and_icon(self):
         self.assertEqual(problems_of(self.windows_dir, ARGS.version), [])
@@ -271,7 +388,8 @@ class WindowsResourceTest(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--resource-dir", required=True,
+                        help="the folder where CMake made the resource script and the manifest")
     parser.add_argument("--version", required=True, help="the project version, e.g. 2.0.0")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -149,8 +149,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # The libraries come from dpkg-shlibdeps; the QML modules are loaded at run time and only the
 # explicit list names them.
 depends=$(field Depends)
-for needed in libqt5core5a libqt5gui5 libqt5qml5 qml-module-qtquick2 qml-module-qtquick-window2 \
-    qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs; do
+for needed in libqt5core5a libqt5gui5 libqt5qml5 libyaml-cpp0.7 qml-module-qtquick2 \
+    qml-module-qtquick-window2 qml-module-qtquick-controls qml-module-qtquick-controls2 \
+    qml-module-qtquick-dialogs; do
     [[ ", $depends," =~ [,\|]\ $needed[\ ,] ]] || fail "Depends lacks $needed: $depends"
 done
 echo "control fields are complete: Depends: $depends"

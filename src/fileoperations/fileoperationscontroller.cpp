@@ -174,6 +174,25 @@ void FileOperationsController::setWorkingPath(QString path)
     m_workingPath = path;
     // A folder chosen inside another Wine prefix brings that prefix's VEXA2.ini with it.
     Platform::setInstallationFolder(path);
+    logWinePrefix();
+}
+
+// Under Wine the log names the prefix the files go to: once, and again when a folder picked in
+// another prefix takes the run there.
+void FileOperationsController::logWinePrefix()
+{
+    const QString prefix = Platform::winePrefix();
+    if (prefix.isEmpty() || prefix == m_loggedWinePrefix)
+        return;
+    m_loggedWinePrefix = prefix;
+    emit logText(QStringLiteral("Wine prefix: ") + prefix);
+    const QStringList holding = Platform::winePrefixesHoldingInstallation();
+    if (holding.size() < 2 || !holding.contains(prefix))
+        return;
+    for (const QString &other : holding) {
+        if (other != prefix)
+            emit logText(QStringLiteral("Other Wine prefix holding an installation: ") + other);
+    }
 }
 
 void FileOperationsController::addEnableText(QString text)
@@ -321,10 +340,11 @@ bool FileOperationsController::updateConfigFile()
         m_enableTexts.append(QLatin1Char(',') + text);
 
     emit logText(QStringLiteral("looking for config file"));
-    const QString path = VexaConfigFile::path(Platform::roamingAppDataLocation());
-    if (path.isEmpty())
+    const QString located = VexaConfigFile::path(Platform::roamingAppDataLocation());
+    if (located.isEmpty())
         return false;
-    emit logText(QStringLiteral("Vexa file: ") + path);
+    emit logText(QStringLiteral("Vexa file: ") + located);
+    const QString path = Platform::resolveLink(located);
 
     if (!Platform::exists(path)) {
         emit logText(QStringLiteral("Couldn't find vexa2config file..."));

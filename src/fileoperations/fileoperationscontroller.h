@@ -64,6 +64,7 @@ private:
     bool copyFromResource(const QString &workingPath, const QString &fileName,
                           const QString &qrcPath);
     bool updateConfigFile();
+    void logWinePrefix();
 
     double m_progress = 0.0;
     int m_currentOperation = 0;
@@ -72,5 +73,6 @@ private:
     QStringList m_fileNames;
     QStringList m_enableTexts;
     QString m_workingPath;
+    QString m_loggedWinePrefix;
     QTimer *m_uiTimer = nullptr;
 };

@@ -2,21 +2,19 @@
 
 #include "platform/platformpaths.h"
 
-#include <QFileInfo>
-
-static const QString defaultInstallationPath
+const QString CurrentInstallationChecker::defaultInstallationFolder
     = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
 
 CurrentInstallationChecker::CurrentInstallationChecker(QObject *parent)
-    : QObject(parent), m_currentInstallationPath(defaultInstallationPath)
+    : QObject(parent), m_currentInstallationPath(defaultInstallationFolder)
 {
     // Under Wine the default folder is only found in the prefix that holds it.
-    Platform::setDefaultInstallationFolder(defaultInstallationPath);
+    Platform::setDefaultInstallationFolder(defaultInstallationFolder);
 }
 
 QString CurrentInstallationChecker::defaultPath() const
 {
-    return defaultInstallationPath;
+    return defaultInstallationFolder;
 }
 
 void CurrentInstallationChecker::setCurrentInstallationPath(QString path)
@@ -29,8 +27,7 @@ void CurrentInstallationChecker::setCurrentInstallationPath(QString path)
 
 bool CurrentInstallationChecker::checkNewPath(QString path)
 {
-    const QString plates = windowsPahtify(path) + QStringLiteral("\\Plates");
-    return QFileInfo(Platform::nativePath(plates)).isDir();
+    return Platform::isInstallation(windowsPahtify(path));
 }
 
 QString CurrentInstallationChecker::windowsPahtify(QString path)

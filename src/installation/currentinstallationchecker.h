@@ -14,6 +14,9 @@ class CurrentInstallationChecker : public QObject
 public:
     explicit CurrentInstallationChecker(QObject *parent = nullptr);
 
+    // Where the target software installs itself, in Windows form.
+    static const QString defaultInstallationFolder;
+
     QString currentInstallationPath() const { return m_currentInstallationPath; }
 
     Q_INVOKABLE QString defaultPath() const;

@@ -7,9 +7,6 @@
 
 #ifndef Q_OS_WIN
 #include "wineprefix.h"
-
-#include <pwd.h>
-#include <unistd.h>
 #endif
 
 namespace Platform {
@@ -50,6 +47,11 @@ QString winePrefix()
     return QString();
 }
 
+QStringList winePrefixesHoldingInstallation()
+{
+    return QStringList();
+}
+
 void setDefaultInstallationFolder(const QString &) { }
 
 void setInstallationFolder(const QString &) { }
@@ -57,6 +59,11 @@ void setInstallationFolder(const QString &) { }
 QString winePrefix()
 {
     return Wine::runPrefix();
+}
+
+QStringList winePrefixesHoldingInstallation()
+{
+    return Wine::runPrefixesHoldingInstallation();
 }
 
 void setDefaultInstallationFolder(const QString &windowsPath)
@@ -79,26 +86,38 @@ QString nativePath(const QString &windowsPath)
 #endif
 }
 
-#ifndef Q_OS_WIN
-// Wine names the user's profile folder after the Unix login name.
-static QString loginName()
+QString resolveLink(const QString &windowsPath)
 {
-    const QString fromEnvironment = qEnvironmentVariable("USER");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    if (const passwd *entry = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QStringLiteral("user");
-}
+#ifdef Q_OS_WIN
+    return windowsPath;
+#else
+    const QFileInfo link(nativePath(windowsPath));
+    QString real = link.isSymLink() ? link.canonicalFilePath() : QString();
+    return real.isEmpty() ? windowsPath : real.replace(QLatin1Char('/'), QLatin1Char('\\'));
 #endif
+}
+
+QString plateFolder(const QString &installationFolder)
+{
+    return installationFolder + QStringLiteral("\\Plates");
+}
+
+bool isInstallation(const QString &windowsFolder)
+{
+    return QFileInfo(nativePath(plateFolder(windowsFolder))).isDir();
+}
+
+bool isInstallation(const QString &windowsFolder, const QString &winePrefix)
+{
+    return QFileInfo(wineNativePath(plateFolder(windowsFolder), winePrefix)).isDir();
+}
 
 QString roamingAppDataLocation()
 {
 #ifdef Q_OS_WIN
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 #else
-    QString location
-        = QStringLiteral("C:/users/") + loginName() + QStringLiteral("/AppData/Roaming");
+    QString location = Wine::roamingFolder(winePrefix(), Wine::Environment::current().login);
     const QString organization = QCoreApplication::organizationName();
     const QString application = QCoreApplication::applicationName();
     if (!organization.isEmpty())

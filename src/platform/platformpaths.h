@@ -2,6 +2,7 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 // Every path the importer handles stays in Windows form ("C:\...", "\Plates\...") because that is
 // what the target software and its configuration speak. These functions are the single place where
@@ -23,10 +24,15 @@ QString wineNativePath(const QString &windowsPath, const QString &winePrefix);
 
 // The Wine prefix whose drive letters and user profile the run uses. When the installation folder
 // lies inside a Wine prefix (in its "drive_c", or behind one of its drive links), that prefix.
-// Otherwise $WINEPREFIX; else ~/.wine when it holds the default installation folder; else the one
-// prefix of a Wine front end (Bottles, PlayOnLinux, Lutris, CrossOver) that holds it; else ~/.wine.
-// Empty on Windows, where drive letters are the system's own.
+// Otherwise $WINEPREFIX; else the prefix of the user's own that holds the default installation
+// folder (~/.wine, or one of a Wine front end: Bottles, PlayOnLinux, Lutris, CrossOver), and of
+// several the one whose VEXA2.ini changed last; else ~/.wine. Empty on Windows, where drive
+// letters are the system's own.
 QString winePrefix();
+
+// The prefixes found holding the default installation folder when the run's prefix was looked
+// for, in the order searched; empty on Windows and when $WINEPREFIX decided.
+QStringList winePrefixesHoldingInstallation();
 
 // The installation folder the run starts with, in Windows form: the one looked for in the Wine
 // prefixes at start. It is also the run's installation folder until setInstallationFolder names
@@ -40,9 +46,24 @@ void setInstallationFolder(const QString &windowsPath);
 // The path to hand to QFile, QDir or QFileInfo for a Windows-form path.
 QString nativePath(const QString &windowsPath);
 
+// A file that is a symbolic link, named by where it really is, as a path without a drive letter.
+// Qt's atomic save follows a link from the path as written; under Wine that path passes through
+// the drive link "dosdevices/c:", so a relative link such as "../../real/VEXA2.ini" would lead it
+// into another folder. Any other path comes back unchanged, and so does every path on Windows.
+QString resolveLink(const QString &windowsPath);
+
+// The folder that makes a folder an installation of the target software: its plate packages. A
+// leftover of a half-removed installation may still have the rest.
+QString plateFolder(const QString &installationFolder);
+
+// Whether a folder (Windows form) holds an installation, in the run's prefix or in winePrefix.
+bool isInstallation(const QString &windowsFolder);
+bool isInstallation(const QString &windowsFolder, const QString &winePrefix);
+
 // The roaming application-data location as Windows reports it for this application, with "/"
-// separators: "C:/Users/<user>/AppData/Roaming/<application>". Under Wine this is the Wine user's
-// folder in the same Windows form, so a lookup that searches it for "Roaming" works unchanged.
+// separators: "C:/Users/<user>/AppData/Roaming/<application>". Under Wine this is the folder that
+// Wine hands the prefix's Windows programs, in the same Windows form, so a lookup that searches it
+// for "Roaming" works unchanged.
 QString roamingAppDataLocation();
 
 bool exists(const QString &windowsPath);

@@ -1,35 +1,77 @@
 #include "wineprefix.h"
 
+#include "fileoperations/vexaconfigfile.h"
 #include "platformpaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <cctype>
+#include <initializer_list>
+#include <pwd.h>
+#include <unistd.h>
+#include <utility>
+#include <yaml-cpp/yaml.h>
 
 namespace Platform {
 namespace Wine {
+
+// As Wine finds the home folder: $HOME, else the user's entry in the password database.
+static QString homeFolder()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+        if (const passwd *entry = getpwuid(getuid()))
+            home = QFile::decodeName(entry->pw_dir);
+    }
+    return home.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(home);
+}
+
+// A relative XDG folder is invalid and to be ignored, as the XDG base directory rules say.
+static QString xdgFolder(const char *variable, const QString &home, const char *fallback)
+{
+    const QString folder = qEnvironmentVariable(variable);
+    return QDir::isAbsolutePath(folder) ? folder : QDir(home).filePath(QLatin1String(fallback));
+}
+
+static QString loginName()
+{
+    const QString fromEnvironment = qEnvironmentVariable("USER");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    if (const passwd *entry = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QStringLiteral("user");
+}
 
 Environment Environment::current()
 {
     Environment environment;
     environment.winePrefix = qEnvironmentVariable("WINEPREFIX");
-    environment.home = QDir::homePath();
-    // A relative XDG_DATA_HOME is invalid and to be ignored, as the XDG base directory rules say.
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    environment.dataHome = QDir::isAbsolutePath(dataHome)
-        ? dataHome
-        : environment.home + QStringLiteral("/.local/share");
+    environment.home = homeFolder();
+    environment.dataHome = xdgFolder("XDG_DATA_HOME", environment.home, ".local/share");
+    environment.configHome = xdgFolder("XDG_CONFIG_HOME", environment.home, ".config");
+    environment.login = loginName();
     return environment;
 }
 
 bool Environment::operator==(const Environment &other) const
 {
-    return winePrefix == other.winePrefix && home == other.home && dataHome == other.dataHome;
+    return winePrefix == other.winePrefix && home == other.home && dataHome == other.dataHome
+        && configHome == other.configHome && login == other.login;
 }
 
 bool isPrefix(const QString &folder)
 {
     return QFileInfo(folder + QStringLiteral("/drive_c")).isDir()
         && QFileInfo(folder + QStringLiteral("/system.reg")).isFile();
+}
+
+bool isOwnedByUser(const QString &folder)
+{
+    return QFileInfo(folder).ownerId() == getuid();
 }
 
 static bool isDriveLink(const QString &name)
@@ -74,74 +116,250 @@ QString prefixContaining(const QString &nativePath)
     return real.isEmpty() ? QString() : prefixContaining(real, isPrefix);
 }
 
-QStringList frontEndPrefixFolders(const Environment &environment)
+// Wine writes registry strings with "\" escapes: "\\" and "\"" stand for themselves, "\x" and up
+// to four hexadecimal digits for a character outside ASCII.
+static QString registryString(const QString &escaped)
 {
-    const QString &home = environment.home;
-    return {
-        environment.dataHome + QStringLiteral("/bottles/bottles"),
-        home + QStringLiteral("/.var/app/com.usebottles.bottles/data/bottles/bottles"),
-        home + QStringLiteral("/.PlayOnLinux/wineprefix"),
-        home + QStringLiteral("/Games"),
-        home + QStringLiteral("/.cxoffice"),
+    QString text;
+    for (int i = 0; i < escaped.size(); ++i) {
+        if (escaped.at(i) != QLatin1Char('\\') || i + 1 == escaped.size()) {
+            text += escaped.at(i);
+            continue;
+        }
+        ++i;
+        if (escaped.at(i) != QLatin1Char('x')) {
+            text += escaped.at(i);
+            continue;
+        }
+        int digits = 0;
+        while (digits < 4 && i + 1 + digits < escaped.size()
+               && isxdigit(escaped.at(i + 1 + digits).toLatin1()))
+            ++digits;
+        text += QChar(escaped.mid(i + 1, digits).toUShort(nullptr, 16));
+        i += digits;
+    }
+    return text;
+}
+
+// The "AppData" value of the user's shell folders in a prefix's user.reg, empty without one.
+static QString registeredAppData(const QString &userRegistry)
+{
+    static const QString key = QStringLiteral(
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders]");
+    static const QString value = QStringLiteral("\"AppData\"=\"");
+
+    // Not a device or pipe that would keep the search waiting.
+    if (!QFileInfo(userRegistry).isFile())
+        return QString();
+    QFile file(userRegistry);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    bool inKey = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inKey)
+                break;
+            inKey = line.startsWith(key, Qt::CaseInsensitive);
+        } else if (inKey && line.startsWith(value, Qt::CaseInsensitive)
+                   && line.endsWith(QLatin1Char('"')) && line.size() > value.size()) {
+            return registryString(line.mid(value.size(), line.size() - value.size() - 1));
+        }
+    }
+    return QString();
+}
+
+QString roamingFolder(const QString &prefix, const QString &login)
+{
+    const QString registered = registeredAppData(prefix + QStringLiteral("/user.reg"));
+    if (!registered.isEmpty())
+        return QString(registered).replace(QLatin1Char('\\'), QLatin1Char('/'));
+
+    const QString users = prefix + QStringLiteral("/drive_c/users");
+    QString profile = login;
+    if (!QFileInfo(users + QLatin1Char('/') + login).isDir()) {
+        QStringList others = QDir(users).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        others.removeAll(QStringLiteral("Public"));
+        if (others.size() == 1)
+            profile = others.constFirst();
+    }
+    return QStringLiteral("C:/users/") + profile + QStringLiteral("/AppData/Roaming");
+}
+
+// The text at a path of keys in a front end's YAML file; empty when the file cannot be read or
+// parsed, or holds no text there. The front ends' files are small: a large one is none of theirs.
+static QString yamlText(const QString &path, std::initializer_list<const char *> keys)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > 1024 * 1024)
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    try {
+        YAML::Node node = YAML::Load(file.readAll().toStdString());
+        for (const char *key : keys) {
+            if (!node.IsMap())
+                return QString();
+            // Read through a const node: the other operator[] would add a missing key.
+            const YAML::Node child = std::as_const(node)[key];
+            if (!child.IsDefined())
+                return QString();
+            node.reset(child);
+        }
+        return node.IsScalar() ? QString::fromStdString(node.Scalar()) : QString();
+    } catch (const YAML::Exception &) {
+        return QString();
+    }
+}
+
+static QString absoluteFolder(QString path, const QString &home)
+{
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path.replace(0, 1, home);
+    return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+}
+
+// The folder in which Bottles keeps its bottles instead of <data>/bottles when the user chose one
+// in its preferences; Bottles records it in its data.yml.
+static QString bottlesLibrary(const QString &bottlesData, const QString &home)
+{
+    return absoluteFolder(
+        yamlText(bottlesData + QStringLiteral("/data.yml"), { "custom_bottles_path" }), home);
+}
+
+// Lutris records each game's prefix in the game's file ("game: prefix:"), wherever the user put
+// the game; newer releases keep the files in the data folder instead of the configuration folder.
+static QStringList lutrisGamePrefixes(const Environment &environment)
+{
+    const QString flatpak
+        = QDir(environment.home).filePath(QStringLiteral(".var/app/net.lutris.Lutris"));
+    const QStringList folders = {
+        environment.configHome + QStringLiteral("/lutris/games"),
+        environment.dataHome + QStringLiteral("/lutris/games"),
+        flatpak + QStringLiteral("/config/lutris/games"),
+        flatpak + QStringLiteral("/data/lutris/games"),
     };
+    QStringList prefixes;
+    for (const QString &folder : folders) {
+        const QFileInfoList games
+            = QDir(folder).entryInfoList({ QStringLiteral("*.yml") }, QDir::Files, QDir::Name);
+        for (const QFileInfo &game : games) {
+            const QString prefix = absoluteFolder(
+                yamlText(game.absoluteFilePath(), { "game", "prefix" }), environment.home);
+            if (!prefix.isEmpty())
+                prefixes.append(prefix);
+        }
+    }
+    return prefixes;
+}
+
+QStringList candidatePrefixes(const Environment &environment)
+{
+    const QDir home(environment.home);
+    const QString bottles = environment.dataHome + QStringLiteral("/bottles");
+    const QString flatpakBottles
+        = home.filePath(QStringLiteral(".var/app/com.usebottles.bottles/data/bottles"));
+
+    // Folders with one prefix per sub-folder. In Lutris' games folder a game's prefix is the
+    // game's folder itself or, as Lutris' installers commonly make it, its "prefix" or "pfx".
+    struct PrefixFolder
+    {
+        QString path;
+        bool games = false;
+    };
+    const PrefixFolder folders[] = {
+        { bottles + QStringLiteral("/bottles") },
+        { bottlesLibrary(bottles, environment.home) },
+        { flatpakBottles + QStringLiteral("/bottles") },
+        { bottlesLibrary(flatpakBottles, environment.home) },
+        { home.filePath(QStringLiteral(".PlayOnLinux/wineprefix")) },
+        { home.filePath(QStringLiteral("Games")), true },
+        { home.filePath(QStringLiteral(".cxoffice")) },
+        { home.filePath(
+            QStringLiteral(".var/app/com.codeweavers.CrossOver/data/crossover/bottles")) },
+    };
+
+    QStringList candidates = { home.filePath(QStringLiteral(".wine")) };
+    for (const PrefixFolder &folder : folders) {
+        if (folder.path.isEmpty())
+            continue;
+        const QFileInfoList entries
+            = QDir(folder.path)
+                  .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &entry : entries) {
+            const QString path = entry.absoluteFilePath();
+            candidates.append(path);
+            if (folder.games)
+                candidates << path + QStringLiteral("/prefix") << path + QStringLiteral("/pfx");
+        }
+    }
+    return candidates + lutrisGamePrefixes(environment);
 }
 
 StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &homePrefix,
-                              bool homeHoldsInstallation,
-                              const QStringList &frontEndPrefixesHolding)
+                              const QVector<Candidate> &holding)
 {
     StartPrefix start;
-    start.holding = frontEndPrefixesHolding;
+    for (const Candidate &candidate : holding)
+        start.holding.append(candidate.prefix);
     if (!environmentPrefix.isEmpty()) {
         start.path = environmentPrefix;
         start.source = StartPrefix::FromEnvironment;
-    } else if (homeHoldsInstallation) {
+    } else if (holding.isEmpty()) {
         start.path = homePrefix;
-        start.source = StartPrefix::HomeHoldsInstallation;
-    } else if (frontEndPrefixesHolding.size() == 1) {
-        start.path = frontEndPrefixesHolding.constFirst();
-        start.source = StartPrefix::OnlyFrontEndPrefix;
+        start.source = StartPrefix::NoInstallationFound;
     } else {
-        // Picking one of several would import into a prefix the user may not run the target
-        // software from; the introduction page's "Change" lets the user say which.
-        start.path = homePrefix;
-        start.source = frontEndPrefixesHolding.isEmpty() ? StartPrefix::NoInstallationFound
-                                                         : StartPrefix::SeveralFrontEndPrefixes;
+        // Each prefix keeps a VEXA2.ini of its own; the plates belong in the one the user works
+        // with. On a tie the first found wins, so that the choice does not change between runs.
+        const Candidate *latest = &holding.constFirst();
+        for (const Candidate &candidate : holding) {
+            if (candidate.lastUsed.isValid()
+                && (!latest->lastUsed.isValid() || candidate.lastUsed > latest->lastUsed))
+                latest = &candidate;
+        }
+        start.path = latest->prefix;
+        start.source = holding.size() == 1 ? StartPrefix::OnlyPrefixHoldingIt
+                                           : StartPrefix::MostRecentlyUsed;
     }
     return start;
 }
 
-static bool holdsInstallation(const QString &prefix, const QString &installationFolder)
+QDateTime lastUsed(const QString &prefix, const QString &installationFolder, const QString &login)
 {
-    return QFileInfo(wineNativePath(installationFolder, prefix)).isDir();
+    const QString config = VexaConfigFile::path(roamingFolder(prefix, login));
+    const QFileInfo configFile(wineNativePath(config, prefix));
+    if (configFile.isFile())
+        return configFile.lastModified();
+    return qMax(QFileInfo(wineNativePath(installationFolder, prefix)).lastModified(),
+                QFileInfo(wineNativePath(plateFolder(installationFolder), prefix)).lastModified());
 }
 
 StartPrefix findStartPrefix(const QString &installationFolder, const Environment &environment)
 {
-    const QString homePrefix = environment.home + QStringLiteral("/.wine");
+    const QString homePrefix = QDir(environment.home).filePath(QStringLiteral(".wine"));
     // Without a drive letter the folder is the same in every prefix and tells none apart.
     if (!environment.winePrefix.isEmpty() || !hasDriveLetter(installationFolder))
-        return chooseStartPrefix(environment.winePrefix, homePrefix, false, {});
-    if (holdsInstallation(homePrefix, installationFolder))
-        return chooseStartPrefix(QString(), homePrefix, true, {});
+        return chooseStartPrefix(environment.winePrefix, homePrefix, {});
 
-    QStringList holding;
-    QStringList seen; // by real location: a link in ~/Games to a bottle is still one prefix
-    for (const QString &parent : frontEndPrefixFolders(environment)) {
-        const QFileInfoList entries = QDir(parent).entryInfoList(
-            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-        for (const QFileInfo &entry : entries) {
-            const QString candidate = entry.absoluteFilePath();
-            if (!isPrefix(candidate) || !holdsInstallation(candidate, installationFolder))
-                continue;
-            const QString real = entry.canonicalFilePath();
-            if (seen.contains(real))
-                continue;
-            seen.append(real);
-            holding.append(candidate);
-        }
+    QVector<Candidate> holding;
+    QSet<QString> seen; // by real location: a link in ~/Games to a bottle is still one prefix
+    const QStringList candidates = candidatePrefixes(environment);
+    for (const QString &candidate : candidates) {
+        if (!isPrefix(candidate) || !isOwnedByUser(candidate)
+            || !isInstallation(installationFolder, candidate))
+            continue;
+        const QString real = QFileInfo(candidate).canonicalFilePath();
+        if (seen.contains(real))
+            continue;
+        seen.insert(real);
+        holding.append({ candidate, QDateTime() });
     }
-    return chooseStartPrefix(QString(), homePrefix, false, holding);
+    if (holding.size() > 1) {
+        for (Candidate &candidate : holding)
+            candidate.lastUsed = lastUsed(candidate.prefix, installationFolder, environment.login);
+    }
+    return chooseStartPrefix(QString(), homePrefix, holding);
 }
 
 namespace {
@@ -155,6 +373,7 @@ struct RunState
     bool known = false;
     Environment environment;
     QString prefix;
+    QStringList holding;
 };
 
 RunState &runState()
@@ -187,14 +406,21 @@ QString runPrefix()
     if (state.known && state.environment == environment)
         return state.prefix;
 
-    const QString start = findStartPrefix(state.defaultFolder, environment).path;
+    const StartPrefix start = findStartPrefix(state.defaultFolder, environment);
     const QString holding = state.installationFolder.isEmpty()
         ? QString()
-        : prefixContaining(wineNativePath(state.installationFolder, start));
-    state.prefix = holding.isEmpty() ? start : holding;
+        : prefixContaining(wineNativePath(state.installationFolder, start.path));
+    state.prefix = holding.isEmpty() ? start.path : holding;
+    state.holding = start.holding;
     state.environment = environment;
     state.known = true;
     return state.prefix;
+}
+
+QStringList runPrefixesHoldingInstallation()
+{
+    runPrefix();
+    return runState().holding;
 }
 
 } // namespace Wine

@@ -3,15 +3,19 @@ import QtQuick.Controls 1.4
 
 Item {
     Text {
+        id: titleText
         text: qsTr("Installation Complete!")
         color: "white"
         font.pixelSize: 18
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 20
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Text {
+        id: bodyText
         text: "To enable newly imported plates, please OPEN Tessaron® software, SELECT “Tools” from the toolbar,  SELECT “Plate Types” in the drop down menu,  CHECK (or UNCHECK) desired plates, CLICK “OK” to complete update process."
         color: "white"
         wrapMode: Text.Wrap
@@ -19,6 +23,8 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 20
         anchors.right: parent.right
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Button {
@@ -27,5 +33,12 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: 20
         onClicked: Qt.quit()
+        // The page's only control, and the last one: it takes the keyboard when the page opens,
+        // and tells a screen reader how the import ended.
+        enabled: stackView.currentItem === parent
+        onEnabledChanged: if (enabled) forceActiveFocus()
+        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
+        Accessible.description: titleText.text + " " + bodyText.text
     }
 }

@@ -7,15 +7,19 @@ Item {
     Component.onCompleted: failedFile = operationsManager.currentFile()
 
     Text {
+        id: titleText
         text: qsTr("Installation Failed...")
         color: "red"
         font.pixelSize: 18
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 20
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Text {
+        id: bodyText
         text: "Installation failed to install: " + failedFile + ". Installation aborted, please try again as administrator."
         color: "white"
         wrapMode: Text.Wrap
@@ -23,6 +27,8 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 20
         anchors.right: parent.right
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Button {
@@ -31,5 +37,12 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: 20
         onClicked: Qt.quit()
+        // The page's only control, and the last one: it takes the keyboard when the page opens,
+        // and tells a screen reader how the import ended.
+        enabled: stackView.currentItem === parent
+        onEnabledChanged: if (enabled) forceActiveFocus()
+        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
+        Accessible.description: titleText.text + " " + bodyText.text
     }
 }

@@ -7,6 +7,20 @@ Item {
 
     property string currentFileText: ""
 
+    // Only the page on top of the stack takes focus, keys and the actions of assistive
+    // technology.
+    enabled: stackView.currentItem === importProgressPage
+    onEnabledChanged: if (enabled) focusFirstControl()
+
+    // Without a question the keyboard rests on the progress bar, so that a screen reader has
+    // something to read.
+    function focusFirstControl() {
+        if (overWriteWarning.visible)
+            acceptButton.forceActiveFocus()
+        else
+            progressBar.forceActiveFocus()
+    }
+
     // The run can end inside Component.onCompleted below, that is while StackView is still pushing
     // this page, and StackView refuses a push in the middle of another one. The completion page
     // then follows as soon as this page's own push has finished.
@@ -40,6 +54,8 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 20
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     ProgressBar {
@@ -50,6 +66,10 @@ Item {
         anchors.topMargin: 10
         anchors.right: parent.right
         anchors.rightMargin: 20
+        activeFocusOnTab: true
+        // Qt's accessibility bridge gives a progress bar no value, so its name says how far the
+        // run is.
+        Accessible.name: Math.round(value * 100) + " %"
     }
 
     Text {
@@ -60,6 +80,8 @@ Item {
         anchors.bottom: progressBar.top
         anchors.bottomMargin: 10
         anchors.right: progressBar.right
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Rectangle {
@@ -76,6 +98,12 @@ Item {
                 height = 0
             }
         }
+        enabled: visible
+        // Shown, the prompt takes the keyboard; answered, it gives it back.
+        onEnabledChanged: if (importProgressPage.enabled) importProgressPage.focusFirstControl()
+        Keys.onEscapePressed: revertButton.clicked()
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: errorText.text
 
         Rectangle {
             id: dialogBox
@@ -111,6 +139,10 @@ Item {
                 overWriteWarning.visible = false
                 operationsManager.duplicateFileOperation(true)
             }
+            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
+            KeyNavigation.tab: revertButton
+            KeyNavigation.backtab: revertButton
         }
 
         Button {
@@ -124,6 +156,10 @@ Item {
                 overWriteWarning.visible = false
                 operationsManager.duplicateFileOperation(false)
             }
+            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
+            KeyNavigation.tab: acceptButton
+            KeyNavigation.backtab: acceptButton
         }
     }
 }

@@ -4,6 +4,22 @@ import QtQuick.Controls 1.4
 Item {
     id: settingsPage
 
+    // Only the page on top of the stack takes focus, keys and the actions of assistive
+    // technology; the one beneath is disabled also while it still slides away.
+    enabled: stackView.currentItem === settingsPage
+    onEnabledChanged: if (enabled) focusFirstControl()
+
+    function focusFirstControl() {
+        focusRow(0)
+    }
+
+    // The list's own arrow keys would give the keyboard to the row, which is no control.
+    function focusRow(row) {
+        listview.currentIndex = Math.max(0, Math.min(row, listview.count - 1))
+        if (listview.currentItem)
+            listview.currentItem.checkBox.forceActiveFocus()
+    }
+
     Text {
         id: foundPlateDefinitionsLabel
         text: qsTr("Plates to add:")
@@ -11,6 +27,8 @@ Item {
         anchors.top: parent.top
         anchors.topMargin: 15
         anchors.horizontalCenter: listview.horizontalCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Rectangle {
@@ -31,6 +49,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: 10
         onClicked: stackView.pop()
+        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
     Button {
@@ -55,6 +75,8 @@ Item {
             operationsManager.setTotalOperations(total)
             stackView.push("ImportProgressPage.qml")
         }
+        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
     ListModel {
@@ -101,6 +123,8 @@ Item {
             width: listview.width
             height: 20
 
+            property alias checkBox: checkBox
+
             CheckBox {
                 id: checkBox
                 checked: true
@@ -109,6 +133,9 @@ Item {
                 anchors.left: parent.left
                 anchors.leftMargin: 20
                 onCheckedChanged: dataEnable = checked
+                Keys.onUpPressed: settingsPage.focusRow(index - 1)
+                Keys.onDownPressed: settingsPage.focusRow(index + 1)
+                Accessible.name: model.name
             }
 
             Text {

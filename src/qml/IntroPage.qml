@@ -5,6 +5,18 @@ import QtQuick.Dialogs 1.2
 Item {
     id: root
 
+    // Only the page on top of the stack takes focus, keys and the actions of assistive
+    // technology; the one beneath is disabled also while it still slides away.
+    enabled: stackView.currentItem === root
+    onEnabledChanged: if (enabled) focusFirstControl()
+
+    function focusFirstControl() {
+        if (pathChangeWarning.visible)
+            acceptButton.forceActiveFocus()
+        else
+            installationPathTextField.forceActiveFocus()
+    }
+
     // The folder chooser is made on the first "Change". Where the platform offers no native
     // dialog, Qt's own QML one is some forty components that would otherwise delay the first frame.
     Loader {
@@ -36,6 +48,8 @@ Item {
         anchors.leftMargin: 20
         anchors.right: parent.right
         anchors.rightMargin: 20
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Text {
@@ -45,6 +59,8 @@ Item {
         anchors.top: line1Text.bottom
         anchors.topMargin: 20
         anchors.left: installationPathTextField.left
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     TextField {
@@ -55,6 +71,8 @@ Item {
         anchors.left: parent.left
         anchors.right: changeInstallationPathButton.left
         anchors.margins: 10
+        Accessible.name: installationPathLabel.text
+        Accessible.description: warningLabel.text
     }
 
     Text {
@@ -64,6 +82,8 @@ Item {
         anchors.top: installationPathTextField.bottom
         anchors.topMargin: 5
         anchors.left: installationPathTextField.left
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Button {
@@ -78,6 +98,8 @@ Item {
             fileDialogLoader.active = true
             fileDialogLoader.item.visible = true
         }
+        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
     Button {
@@ -88,8 +110,12 @@ Item {
         anchors.right: parent.right
         anchors.margins: 10
         onClicked: stackView.push("ImportSelectionPage.qml")
+        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
+    // The controls beneath stay enabled, since the mouse reaches them through the overlay; the
+    // keyboard stays on the overlay's own buttons.
     Rectangle {
         id: pathChangeWarning
         visible: false
@@ -103,6 +129,18 @@ Item {
                 height = 0
             }
         }
+        enabled: visible
+        // Shown, it takes the keyboard; hidden by an answer, it gives it back to "Change", which
+        // led to it.
+        onEnabledChanged: {
+            if (enabled)
+                acceptButton.forceActiveFocus()
+            else if (root.enabled)
+                changeInstallationPathButton.forceActiveFocus()
+        }
+        Keys.onEscapePressed: revertButton.clicked()
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: errorText.text
 
         Rectangle {
             id: dialogBox
@@ -136,6 +174,10 @@ Item {
                 currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(installationPathTextField.text))
                 pathChangeWarning.visible = false
             }
+            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
+            KeyNavigation.tab: revertButton
+            KeyNavigation.backtab: revertButton
         }
 
         Button {
@@ -150,6 +192,10 @@ Item {
                 currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(currentInstallation.defaultPath()))
                 pathChangeWarning.visible = false
             }
+            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
+            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
+            KeyNavigation.tab: acceptButton
+            KeyNavigation.backtab: acceptButton
         }
     }
 }

@@ -38,6 +38,8 @@ Window {
         anchors.leftMargin: 20
         width: parent.width / 6
         fillMode: Image.PreserveAspectFit
+        Accessible.role: Accessible.Graphic
+        Accessible.name: "KORVA"
     }
 
     Text {
@@ -53,6 +55,9 @@ Window {
         anchors.verticalCenter: korvaLogo.verticalCenter
         anchors.right: parent.right
         anchors.rightMargin: 20
+        Accessible.role: Accessible.StaticText
+        // Without the markup that raises the registered sign
+        Accessible.name: text.replace(/<[^>]*>/g, "")
     }
 
     Text {
@@ -61,6 +66,8 @@ Window {
         color: "#A5B522"
         anchors.top: appTitleText.bottom
         anchors.left: appTitleText.left
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     StackView {

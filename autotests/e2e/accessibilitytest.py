@@ -1,0 +1,550 @@
+#!/usr/bin/env python3
+"""The built wizard as a screen reader and a keyboard-only user meet it: a real X server (Xvfb),
+a D-Bus session with the AT-SPI accessibility bus, a real Wine prefix made by wineboot, and the
+results read back from the prefix's drive_c.
+
+Scenarios:
+  screen-reader-whole-import
+                 the wizard driven over AT-SPI by accessible role and name, never by position:
+                 the folder confirmation answered with "Revert", every plate imported.
+  screen-reader-existing-packages
+                 two packages already there: one prompt answered with "Continue", one with "Skip";
+                 a second "Press" on a prompt that is gone answers nothing.
+  screen-reader-unticked-plate
+                 a plate's check box toggled off: its package is neither copied nor registered.
+  screen-reader-failed-copy
+                 a copy fails: the failure page is read differently from the completion page.
+  keyboard       the whole import with Tab, Space, Return and Escape sent with xdotool, keys typed
+                 during page transitions among them, and a double press on each prompt.
+
+On every page the tree is checked as a screen reader reads it: every showing control is named,
+the check boxes after their plates, the page's texts are there, and a named control has the
+keyboard. Only controls whose state is showing and visible are acted on: Qt leaves the pages
+beneath the current one in the tree.
+
+This test runs with the Python that Debian's python3-pyatspi is installed for; the X server,
+the Wine prefix and the wizard's processes are those of wizardendtoendtest.
+"""
+
+import argparse
+import importlib.util
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import wizardendtoendtest as e2e
+from wizardendtoendtest import Failure, check, wait_until
+
+DEFAULT_FOLDER = "C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2"
+PLATES = ["R27K-04 - VEXA Narrow Trap Plate 4um", "H27K-01 - VEXA Narrow Trap Plate 12um",
+          "D27W-01 - VEXA Mesh Trap Plate"]
+PACKAGES = e2e.CATALOGUE_PACKAGES
+EARLIER = b"an earlier release"
+
+HEADER = ["Tessaron\u00ae Plate Definition Update", "Last Updated on 26-07-2020"]
+INTRO_TEXTS = [
+    "Importer tool will copy new plate files & user guide into the default Tessaron software "
+    "folder. Importer updates software library with our most recently launched plate files.",
+    "Installation Path:",
+    "Changing folder location may prevent files from properly updating"]
+FOLDER_QUESTION = ("Changing folder location may prevent files from properly updating. Would you "
+                   "like to continue or revert back to default location?")
+COMPLETE = "Installation Complete!"
+INSTRUCTIONS = (
+    "To enable newly imported plates, please OPEN Tessaron\u00ae software, SELECT \u201cTools\u201d "
+    "from the toolbar,  SELECT \u201cPlate Types\u201d in the drop down menu,  CHECK (or UNCHECK) "
+    "desired plates, CLICK \u201cOK\u201d to complete update process.")
+FAILED = "Installation Failed..."
+
+
+def overwrite_question(package):
+    return ("An existing file name already exists for \\Plates\\%s, overwriting may cause any "
+            "custom loading protocols to be deleted. Would you like to continue or skip?" % package)
+
+
+def failure_text(package):
+    return ("Installation failed to install: \\Plates\\%s. Installation aborted, please try again "
+            "as administrator." % package)
+
+
+# What a user operates or reads as one object; each must be named.
+CONTROL_ROLES = {"push button", "check box", "text", "progress bar"}
+NAMED_ROLES = CONTROL_ROLES | {"label", "alert", "image"}
+
+pyatspi = None  # imported once the accessibility bus runs; it connects when imported
+
+
+class AccessibleEnvironment(e2e.Environment):
+    """The end-to-end test's environment with a D-Bus session and the AT-SPI bus on its X server."""
+
+    def __init__(self, args):
+        super().__init__(args)
+        self.session_bus_pid = None
+        self.bus_launcher = None
+
+    def start_accessibility_bus(self):
+        result = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=20)
+        check(result.returncode == 0, "dbus-launch failed: %s" % result.stderr)
+        for line in result.stdout.splitlines():
+            name, _, value = line.partition("=")
+            value = value.rstrip(";").strip("'")
+            if name == "DBUS_SESSION_BUS_ADDRESS":
+                self.env[name] = value
+            elif name == "DBUS_SESSION_BUS_PID":
+                self.session_bus_pid = int(value)
+        check(self.session_bus_pid and "DBUS_SESSION_BUS_ADDRESS" in self.env,
+              "dbus-launch reported no session bus: %r" % result.stdout)
+        log = open(os.path.join(self.args.artifacts, "at-spi-bus.log"), "wb")
+        # It leaves the bus's address in the root window's AT_SPI_BUS, where Qt and pyatspi look
+        # for it; Xvfb keeps the property only since it runs with -noreset.
+        self.bus_launcher = subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env,
+            stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+
+        def address():
+            result = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], env=self.env,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=10)
+            return "unix:" in result.stdout
+        wait_until("the AT-SPI bus on the X server", address, 20, interval=0.1)
+        # Qt's bridge starts when a screen reader asks for it; there is none here.
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+            os.environ[name] = self.env[name]
+
+    def stop(self):
+        for wizard in self.wizards:
+            wizard.kill()
+        if self.bus_launcher and self.bus_launcher.poll() is None:
+            os.killpg(self.bus_launcher.pid, signal.SIGTERM)
+            try:
+                self.bus_launcher.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.bus_launcher.pid, signal.SIGKILL)
+                self.bus_launcher.wait(10)
+        if self.session_bus_pid:
+            try:
+                os.kill(self.session_bus_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        super().stop()
+
+
+# --- The accessibility tree ------------------------------------------------------------------------
+
+def states(accessible):
+    return accessible.getState()
+
+
+def is_showing(accessible):
+    try:
+        state = states(accessible)
+        return state.contains(pyatspi.STATE_SHOWING) and state.contains(pyatspi.STATE_VISIBLE)
+    except Exception:  # the object went away
+        return False
+
+
+def descendants(accessible):
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def describe(accessible):
+    if accessible is None:
+        return "nothing"
+    return "%s %r" % (accessible.getRoleName(), accessible.name)
+
+
+class Reader:
+    """The wizard as assistive technology sees it: its application on the AT-SPI bus."""
+
+    def __init__(self, wizard):
+        self.wizard = wizard
+        self.application = wait_until("the wizard on the AT-SPI bus", self._find_application, 30,
+                                      interval=0.1)
+        # Read afresh each time: the test does not run the event loop that keeps a cache current.
+        self.application.set_cache_mask(pyatspi.Atspi.Cache.NONE)
+
+    def _find_application(self):
+        self.wizard.ended_early()
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            application = desktop.getChildAtIndex(index)
+            try:
+                if application is not None \
+                        and application.get_process_id() == self.wizard.process.pid:
+                    return application
+            except Exception:  # an application that has just left the bus
+                continue
+        return None
+
+    def showing(self, roles=None):
+        """Every showing object, in tree order."""
+        return [accessible for accessible in descendants(self.application)
+                if (roles is None or accessible.getRoleName() in roles) and is_showing(accessible)]
+
+    def texts(self):
+        return [label.name for label in self.showing({"label"})]
+
+    def find(self, role, name, timeout=20):
+        """Waits for a showing object; the application is on the bus before its controls are."""
+        def found():
+            self.wizard.ended_early()
+            for accessible in self.showing({role}):
+                if accessible.name == name:
+                    return accessible
+            return None
+        return wait_until("%s %r" % (role, name), found, timeout, interval=0.1)
+
+    def gone(self, accessible, timeout=10):
+        """Waits until an object is no longer shown: a page transition shows both pages."""
+        wait_until("%s to go" % describe(accessible), lambda: not is_showing(accessible), timeout,
+                   interval=0.05)
+
+    def focused(self):
+        """The showing control that has the keyboard, if any."""
+        for accessible in self.showing(CONTROL_ROLES):
+            if states(accessible).contains(pyatspi.STATE_FOCUSED):
+                return accessible
+        return None
+
+    def do(self, accessible, action="Press"):
+        check(is_showing(accessible), "%s is not shown" % describe(accessible))
+        self.do_anyway(accessible, action)
+
+    def do_anyway(self, accessible, action="Press"):
+        actions = accessible.queryAction()
+        names = [actions.getName(index) for index in range(actions.nActions)]
+        check(action in names, "%s offers %s, not %s" % (describe(accessible), names, action))
+        actions.doAction(names.index(action))
+
+    def verify_page(self, texts, focused):
+        """What a screen reader finds on the page: named controls, the page's texts, and the
+        keyboard on the control that the page gives it to."""
+        for accessible in self.showing(NAMED_ROLES):
+            check(accessible.name.strip(), "a showing %s has no name" % accessible.getRoleName())
+        shown = self.texts()
+        for text in HEADER + texts:
+            check(text in shown, "no text %r among %s" % (text, shown))
+        role, name = focused
+        has_focus = wait_until("the keyboard on %s %r" % focused, self.focused, 5)
+        check((has_focus.getRoleName(), has_focus.name) == focused,
+              "%s has the keyboard, not %s %r" % (describe(has_focus), role, name))
+
+
+def field_text(accessible):
+    text = accessible.queryText()
+    return text.getText(0, text.characterCount)
+
+
+# --- Scenarios -------------------------------------------------------------------------------------
+
+def start(environment, name, existing=(), in_place_of=()):
+    """A fresh installation, where the catalogue rows in existing hold an earlier package and a
+    folder stands in the place of those in in_place_of; then the wizard."""
+    environment.reset_target()
+    for row in existing:
+        environment.put("Plates", PACKAGES[row], EARLIER)
+    for row in in_place_of:
+        os.makedirs(os.path.join(environment.installation, "Plates", PACKAGES[row]))
+    wizard = e2e.Wizard(environment, environment.args.importer, name)
+    wizard.wait_for_window()
+    reader = Reader(wizard)
+    reader.find("push button", "Next")
+    return wizard, reader
+
+
+def verify_intro(reader):
+    reader.verify_page(INTRO_TEXTS, ("text", "Installation Path:"))
+    check(reader.find("image", "KORVA"), "the logo is not named")
+    field = reader.find("text", "Installation Path:")
+    check(field_text(field) == DEFAULT_FOLDER, "the path field reads %r" % field_text(field))
+
+
+def go_to_selection(reader):
+    """"Next", then the selection page as read: one check box per plate, each ticked."""
+    next_button = reader.find("push button", "Next")
+    reader.do(next_button)
+    reader.gone(next_button)
+    reader.verify_page(["Plates to add:"], ("check box", PLATES[0]))
+    boxes = reader.showing({"check box"})
+    check([box.name for box in boxes] == PLATES,
+          "the check boxes read %s" % [box.name for box in boxes])
+    for box in boxes:
+        check(states(box).contains(pyatspi.STATE_CHECKED), "%s is not ticked" % box.name)
+    return boxes
+
+
+def finish(wizard, reader, title, body):
+    """The last page as read, then "Finish"."""
+    reader.find("label", title)
+    reader.verify_page([title, body], ("push button", "Finish"))
+    button = reader.find("push button", "Finish")
+    # A screen reader reads the description with the focused button: it tells how the run ended.
+    check(button.description == title + " " + body,
+          "\"Finish\" is described as %r" % button.description)
+    other = FAILED if title == COMPLETE else COMPLETE
+    check(other not in reader.texts(), "the page also reads %r" % other)
+    reader.do(button)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after Finish" % code)
+
+
+def installed(environment, row):
+    return e2e.read(os.path.join(environment.installation, "Plates", PACKAGES[row]))
+
+
+def asset(environment, row):
+    return e2e.read(os.path.join(environment.args.assets, "PlateDefinitions", PACKAGES[row]))
+
+
+def plate_names(environment):
+    for line in e2e.read(environment.config_file).split(b"\r\n"):
+        if line.startswith(b"PlateNames="):
+            return line.decode()
+    return ""
+
+
+def screen_reader_whole_import(environment):
+    wizard, reader = start(environment, "screen-reader-whole-import")
+    verify_intro(reader)
+
+    # The folder confirmation: the chooser's own "Choose" picks the folder it shows.
+    reader.do(reader.find("push button", "Change"))
+    reader.do(reader.find("push button", "Choose"))
+    question = reader.find("alert", FOLDER_QUESTION)
+    reader.verify_page(INTRO_TEXTS, ("push button", "Continue"))
+    answers = [question.getChildAtIndex(index).name for index in range(question.childCount)]
+    check(answers == ["Continue", "Revert"], "the confirmation holds %s" % answers)
+    reader.do(reader.find("push button", "Revert"))
+    reader.gone(question)
+    reader.verify_page(INTRO_TEXTS, ("push button", "Change"))
+    check(field_text(reader.find("text", "Installation Path:")) == DEFAULT_FOLDER,
+          "\"Revert\" did not bring the default folder back")
+
+    go_to_selection(reader)
+    reader.do(reader.find("push button", "Import"))
+    finish(wizard, reader, COMPLETE, INSTRUCTIONS)
+    for row in range(len(PACKAGES)):
+        check(installed(environment, row) == asset(environment, row), "%s differs from its asset"
+              % PACKAGES[row])
+
+
+def screen_reader_existing_packages(environment):
+    wizard, reader = start(environment, "screen-reader-existing-packages", existing=(0, 2))
+    go_to_selection(reader)
+    reader.do(reader.find("push button", "Import"))
+
+    # The run waits for the answer, so the progress page can be read in full.
+    prompt = reader.find("alert", overwrite_question(PACKAGES[0]))
+    reader.verify_page(["Copying: \\Plates\\" + PACKAGES[0], "1 / 4"], ("push button", "Continue"))
+    reader.find("progress bar", "0 %")
+    continue_button = reader.find("push button", "Continue")
+    reader.do(continue_button)
+    # The prompt is gone until the next question; a screen reader's second "Press" on its button
+    # must not answer that question before it is asked.
+    check(not is_showing(prompt), "the prompt stays after \"Continue\"")
+    reader.do_anyway(continue_button)
+
+    reader.find("alert", overwrite_question(PACKAGES[2]))
+    reader.verify_page(["Copying: \\Plates\\" + PACKAGES[2], "3 / 4"], ("push button", "Continue"))
+    reader.find("progress bar", "50 %")
+    reader.do(reader.find("push button", "Skip"))
+    finish(wizard, reader, COMPLETE, INSTRUCTIONS)
+
+    log = wizard.log_text()
+    check(log.count("Does file Exist: true") == 2, "the log shows %d questions"
+          % log.count("Does file Exist: true"))
+    check(log.count("shouldOverwrite: ") == 2, "the log shows %d answers"
+          % log.count("shouldOverwrite: "))
+    check(installed(environment, 0) == asset(environment, 0), "\"Continue\" did not replace it")
+    check(installed(environment, 1) == asset(environment, 1), "the new package is not copied")
+    check(installed(environment, 2) == EARLIER, "\"Skip\" did not keep the earlier package")
+
+
+def screen_reader_unticked_plate(environment):
+    wizard, reader = start(environment, "screen-reader-unticked-plate")
+    boxes = go_to_selection(reader)
+    reader.do(boxes[1], "Toggle")
+    wait_until("the check box to be cleared",
+               lambda: not states(boxes[1]).contains(pyatspi.STATE_CHECKED), 5)
+    reader.do(reader.find("push button", "Import"))
+    finish(wizard, reader, COMPLETE, INSTRUCTIONS)
+    plates = os.listdir(os.path.join(environment.installation, "Plates"))
+    check(PACKAGES[1] not in plates, "the unticked plate was copied")
+    check(PACKAGES[0] in plates and PACKAGES[2] in plates, "Plates holds %s" % plates)
+    check(PLATES[1] not in plate_names(environment), "the unticked plate is registered: %s"
+          % plate_names(environment))
+    check(PLATES[0] in plate_names(environment), "the ticked plates are not registered")
+
+
+def screen_reader_failed_copy(environment):
+    wizard, reader = start(environment, "screen-reader-failed-copy", in_place_of=(1,))
+    go_to_selection(reader)
+    reader.do(reader.find("push button", "Import"))
+    # A folder in the package's place counts as an existing package first.
+    reader.find("alert", overwrite_question(PACKAGES[1]))
+    reader.do(reader.find("push button", "Continue"))
+    finish(wizard, reader, FAILED, failure_text(PACKAGES[1]))
+    check(plate_names(environment) == e2e.CONFIG_BEFORE.split(b"\r\n")[2].decode(),
+          "VEXA2.ini was changed after the failure")
+
+
+class Keyboard:
+    """Keys as the user types them, into the window that has the keyboard."""
+
+    def __init__(self, wizard, reader):
+        self.wizard = wizard
+        self.reader = reader
+        result = wizard.xdotool("windowfocus", "--sync", str(wizard.window))
+        check(result.returncode == 0, "xdotool windowfocus failed: %s" % result.stderr)
+
+    def type(self, *keys, delay=30):
+        """Sends the keys delay ms apart; then, once any page transition is over, the keyboard
+        must be on a showing control that is named."""
+        if keys:
+            result = self.wizard.xdotool("key", "--delay", str(delay), *keys)
+            check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+        time.sleep(0.8)
+        self.wizard.ended_early()
+        focused = self.reader.focused()
+        check(focused is not None, "after %s no shown control has the keyboard" % " ".join(keys))
+        check(focused.name, "after %s an unnamed %s has the keyboard"
+              % (" ".join(keys), focused.getRoleName()))
+        return focused
+
+    def expect(self, keys, role, name, delay=30):
+        focused = self.type(*keys, delay=delay)
+        check((focused.getRoleName(), focused.name) == (role, name),
+              "after %s the keyboard is on %s, not %s %r"
+              % (" ".join(keys), describe(focused), role, name))
+        return focused
+
+
+def keyboard(environment):
+    wizard, reader = start(environment, "keyboard", existing=(0, 2))
+    keys = Keyboard(wizard, reader)
+    verify_intro(reader)
+    keys.expect(["Tab", "Tab"], "push button", "Next")
+    # A quick typist: Tab while the selection page still slides in lands on it.
+    second = keys.expect(["Return", "Tab"], "check box", PLATES[1])
+    reader.verify_page(["Plates to add:"], ("check box", PLATES[1]))
+    keys.expect(["space"], "check box", PLATES[1])
+    check(not states(second).contains(pyatspi.STATE_CHECKED), "Space did not untick the plate")
+    keys.expect(["Down", "shift+Tab", "Tab", "Tab", "Tab"], "push button", "Import")
+    # Tab right after "Import" stays on the progress page, whose prompt has the keyboard.
+    keys.expect(["Return", "Tab"], "push button", "Skip")
+    reader.find("alert", overwrite_question(PACKAGES[0]))
+    keys.expect(["shift+Tab"], "push button", "Continue")
+    # A double press answers one prompt: the second press finds no prompt to answer.
+    keys.type("space", "space", delay=80)
+    reader.find("alert", overwrite_question(PACKAGES[2]))
+    keys.expect([], "push button", "Continue")
+    keys.type("Escape", "Escape", delay=80)
+    reader.find("label", COMPLETE)
+    keys.expect([], "push button", "Finish")
+    result = wizard.xdotool("key", "Return")
+    check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after Return on Finish" % code)
+
+    log = wizard.log_text()
+    check(log.count("Does file Exist: true") == 2, "the log shows %d questions"
+          % log.count("Does file Exist: true"))
+    check(log.count("shouldOverwrite: true") == 1 and log.count("shouldOverwrite: false") == 1,
+          "each prompt was not answered once: %d times Continue, %d times Skip"
+          % (log.count("shouldOverwrite: true"), log.count("shouldOverwrite: false")))
+    check(installed(environment, 0) == asset(environment, 0), "\"Continue\" did not replace it")
+    check(installed(environment, 2) == EARLIER, "Escape did not keep the earlier package")
+    check(not os.path.exists(os.path.join(environment.installation, "Plates", PACKAGES[1])),
+          "the unticked plate was copied")
+
+
+SCENARIOS = [
+    ("screen-reader-whole-import", screen_reader_whole_import),
+    ("screen-reader-existing-packages", screen_reader_existing_packages),
+    ("screen-reader-unticked-plate", screen_reader_unticked_plate),
+    ("screen-reader-failed-copy", screen_reader_failed_copy),
+    ("keyboard", keyboard),
+]
+
+
+def main():
+    global pyatspi
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--importer", required=True)
+    parser.add_argument("--assets", required=True, help="the source tree's src/assets")
+    parser.add_argument("--artifacts", required=True, help="screenshots and program output")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("scenarios", nargs="*", help="the scenarios to run (default: all)")
+    args = parser.parse_args()
+    args.windows = False
+    for name in ("importer", "assets", "artifacts"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in ("Xvfb", "wineboot", "wineserver", "xdotool", "xprop", "import", "convert",
+                 "dbus-launch", "/usr/libexec/at-spi-bus-launcher"):
+        if not shutil.which(tool):
+            print("%s is missing: scripts/setup.sh --tests installs it" % tool)
+            return 1
+    if not importlib.util.find_spec("pyatspi"):
+        print("pyatspi is missing for %s: scripts/setup.sh --tests installs python3-pyatspi"
+              % sys.executable)
+        return 1
+    unknown = set(args.scenarios) - {name for name, _ in SCENARIOS}
+    if unknown:
+        print("unknown scenarios: %s" % ", ".join(sorted(unknown)))
+        return 2
+    shutil.rmtree(args.artifacts, ignore_errors=True)
+    os.makedirs(args.artifacts)
+
+    # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
+    environment = AccessibleEnvironment(args)
+    failed = []
+    started = time.monotonic()
+    try:
+        environment.start_x_server()
+        environment.make_wine_prefix()
+        environment.start_accessibility_bus()
+        import pyatspi as connected
+        pyatspi = connected
+        print("X display %s with the AT-SPI bus, Wine prefix ready after %.1f s"
+              % (environment.display, time.monotonic() - started), flush=True)
+        for name, scenario in SCENARIOS:
+            if args.scenarios and name not in args.scenarios:
+                continue
+            try:
+                scenario(environment)
+                print("PASS %s" % name, flush=True)
+            except Failure as failure:
+                failed.append(name)
+                print("FAIL %s: %s" % (name, failure), flush=True)
+                for wizard in environment.wizards:
+                    frame = wizard.grab() if wizard.process.poll() is None else None
+                    if frame:
+                        wizard.save(frame, "failure")
+            finally:
+                for wizard in environment.wizards:
+                    wizard.kill()
+                environment.wizards.clear()
+    except Failure as failure:
+        failed.append("setup")
+        print("FAIL setup: %s" % failure, flush=True)
+    finally:
+        environment.stop()
+    print("%s after %.1f s; screenshots and program output in %s"
+          % ("failed: " + ", ".join(failed) if failed else "passed",
+             time.monotonic() - started, args.artifacts))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,52 @@
+// Says which Wine prefix the wizard would start with, for scripts/run.sh, so that the script and
+// the wizard cannot disagree about it. Prints "key=value" lines:
+//
+//   prefix=<folder>        the prefix the wizard's drive letters start in
+//   found=<how>            environment, one, several or none
+//   holds=<0|1>            whether that prefix holds the default installation folder
+//   holding=<folder>       one line per prefix that holds it (when they were looked for)
+//
+// A folder's name may hold any character but NUL, a line feed too. In values, "\" is written as
+// "\\" and every control character as "\xHH", which bash's printf %b turns back.
+
+#include "installation/currentinstallationchecker.h"
+#include "platform/platformpaths.h"
+#include "platform/wineprefix.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+static void print(const char *key, const QString &value)
+{
+    QByteArray escaped;
+    for (const char c : QFile::encodeName(value)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (byte < 0x20 || byte == 0x7f)
+            escaped += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+        else
+            escaped += c;
+    }
+    std::printf("%s=%s\n", key, escaped.constData());
+}
+
+int main()
+{
+    using Platform::Wine::StartPrefix;
+
+    const QString installation = CurrentInstallationChecker::defaultInstallationFolder;
+    const StartPrefix start
+        = Platform::Wine::findStartPrefix(installation, Platform::Wine::Environment::current());
+
+    static const char *const names[] = { "environment", "one", "several", "none" };
+    print("prefix", start.path);
+    print("found", QString::fromLatin1(names[start.source]));
+    print("holds",
+          Platform::isInstallation(installation, start.path) ? QStringLiteral("1")
+                                                             : QStringLiteral("0"));
+    for (const QString &prefix : start.holding)
+        print("holding", prefix);
+    return 0;
+}
