@@ -12,6 +12,11 @@ import unittest
 
 import pefile
 
+# What the version resource holds is written down once, with the checks of the resource script.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "packaging", "tests"))
+from check_windows_resource import LANGUAGE_BLOCK, expected_version_strings  # noqa: E402
+
 # What a Windows installation provides. Anything else (Qt, libstdc++, libgcc, winpthread) would
 # have to be shipped beside the executable. Qt's GUI module links Direct3D 11 and DXGI for its
 # hardware renderers; both are part of every Windows since 7, with or without a 3D driver.
@@ -92,15 +97,7 @@ class WindowsExecutableTest(unittest.TestCase):
                         key.decode(): value.decode() for key, value in table.entries.items()}
             elif info.Key == b"VarFileInfo":
                 translations += [var.entry.get(b"Translation") for var in info.Var]
-        self.assertEqual(tables, {"040904B0": {
-            "CompanyName": "Veridalis",
-            "FileDescription": "Tessaron VEXA2 Plate Importer",
-            "FileVersion": four_parts,
-            "InternalName": "vexa-plate-importer",
-            "OriginalFilename": "vexa-plate-importer.exe",
-            "ProductName": "Tessaron VEXA2 Plate Importer",
-            "ProductVersion": four_parts,
-        }})
+        self.assertEqual(tables, {LANGUAGE_BLOCK: expected_version_strings(ARGS.version)})
         self.assertEqual(translations, ["0x0409 0x04b0"])
 
     def test_carries_the_screen_reader_bridge(self):
