@@ -73,6 +73,14 @@ PlateNamesRewrite rewritePlateNames(QByteArray content, const QStringList &queue
             copies.append(i);
     }
 
+    // Room for the queued texts first: the line fills the buffer the file was read into, and
+    // appending beyond it would move a large file's line into a new buffer half as large again
+    // (see bench/RESULTS.md).
+    int queuedSize = 0;
+    for (const QString &queued : queuedEnableTexts)
+        queuedSize += queued.size();
+    line.reserve(line.size() + queuedSize);
+
     // Enable texts are ASCII; anything else is written as the file is, "?" for what Latin-1
     // cannot hold.
     for (const QString &queued : queuedEnableTexts) {

@@ -18,14 +18,32 @@
 namespace Platform {
 namespace Wine {
 
+// The password database does not change under a running program, while the environment is read
+// again for every file operation (see runPrefix): each entry is looked up once, not on every call.
+static const QString &passwordDatabaseHome()
+{
+    static const QString home = [] {
+        const passwd *entry = getpwuid(getuid());
+        return entry ? QFile::decodeName(entry->pw_dir) : QString();
+    }();
+    return home;
+}
+
+static const QString &passwordDatabaseLogin()
+{
+    static const QString login = [] {
+        const passwd *entry = getpwuid(geteuid());
+        return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+    }();
+    return login;
+}
+
 // As Wine finds the home folder: $HOME, else the user's entry in the password database.
 static QString homeFolder()
 {
     QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty()) {
-        if (const passwd *entry = getpwuid(getuid()))
-            home = QFile::decodeName(entry->pw_dir);
-    }
+    if (home.isEmpty())
+        home = passwordDatabaseHome();
     return home.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(home);
 }
 
@@ -41,9 +59,8 @@ static QString loginName()
     const QString fromEnvironment = qEnvironmentVariable("USER");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    if (const passwd *entry = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QStringLiteral("user");
+    const QString &fromDatabase = passwordDatabaseLogin();
+    return fromDatabase.isEmpty() ? QStringLiteral("user") : fromDatabase;
 }
 
 Environment Environment::current()
