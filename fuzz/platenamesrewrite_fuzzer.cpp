@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (flags & 0x10)
         withdrawn << extraWithdrawn;
 
-    const QByteArray bytes = VexaConfigFile::decode(
-        QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    const QByteArray bytes
+        = VexaConfigFile::decode(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     const PlateNamesRewrite result = rewritePlateNames(bytes, queued, withdrawn);
     // Latin-1 maps every byte to one character, so the checks below read the file as text.
     const QString content = latin1(bytes);
@@ -148,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList after = newContent.split(QLatin1Char('\n'));
     REQUIRE(before.size() == after.size(), newContent);
 
-    const auto withoutCrs = [](QString text) { return text.remove(QLatin1Char('\r')); };
+    const auto withoutCrs = [](QString text) {
+        return text.remove(QLatin1Char('\r'));
+    };
     const auto crsAtEnd = [](const QString &line) {
         int crs = 0;
         while (crs < line.size() && line.at(line.size() - 1 - crs) == QLatin1Char('\r'))

@@ -3,8 +3,8 @@
 #include <csignal>
 
 #ifdef Q_OS_WIN
-FileSizeLimit::FileSizeLimit(qint64) {}
-FileSizeLimit::~FileSizeLimit() {}
+FileSizeLimit::FileSizeLimit(qint64) { }
+FileSizeLimit::~FileSizeLimit() { }
 #else
 FileSizeLimit::FileSizeLimit(qint64 maxBytes)
 {

@@ -22,7 +22,10 @@ public:
     explicit FileSizeLimit(qint64 maxBytes);
     ~FileSizeLimit();
 
-    bool isValid() const { return m_valid; }
+    bool isValid() const
+    {
+        return m_valid;
+    }
 
 private:
 #ifndef Q_OS_WIN
@@ -35,5 +38,5 @@ private:
 #define SKIP_WITHOUT_FILE_SIZE_LIMIT()                                                             \
     do {                                                                                           \
         if (!FileSizeLimit::supported)                                                             \
-            QSKIP("This system cannot make a write fail midway by a file size limit");            \
+            QSKIP("This system cannot make a write fail midway by a file size limit");             \
     } while (false)

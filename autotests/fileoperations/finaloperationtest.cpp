@@ -382,8 +382,8 @@ void FinalOperationTest::configurationReadFailingMidwayKeepsTheFile()
     QVERIFY(prefix.isValid());
     const QByteArray config = configWithPlates(h27kText) + "[Window]\r\nGeometry=0,0,1280,1024\r\n";
     QVERIFY(prefix.writeConfigFile(config));
-    const QString native = QFileInfo(prefix.native(TemporaryWinePrefix::configFile()))
-                               .canonicalFilePath();
+    const QString native
+        = QFileInfo(prefix.native(TemporaryWinePrefix::configFile())).canonicalFilePath();
     const int readable = config.indexOf("[Window]");
     qputenv("PLATEIMPORTER_FAILING_READ",
             QFile::encodeName(native) + ':' + QByteArray::number(readable));

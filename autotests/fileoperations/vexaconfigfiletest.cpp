@@ -62,15 +62,14 @@ void VexaConfigFileTest::lineEnds_data()
 
     QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n")
                            << QByteArray("a\r\nb\r\n");
-    QTest::newRow("bare LF") << QByteArray("a\nb") << QByteArray("a\nb")
-                             << QByteArray("a\r\nb");
+    QTest::newRow("bare LF") << QByteArray("a\nb") << QByteArray("a\nb") << QByteArray("a\r\nb");
     QTest::newRow("CR before CR LF")
         << QByteArray("a\r\r\n") << QByteArray("a\r\n") << QByteArray("a\r\r\n");
     QTest::newRow("line ends first and doubled")
         << QByteArray("\r\n\nx\r\n\r\n") << QByteArray("\n\nx\n\n")
         << QByteArray("\r\n\r\nx\r\n\r\n");
-    QTest::newRow("CR at the end") << QByteArray("a\r\nb\r") << QByteArray("a\nb\r")
-                                   << QByteArray("a\r\nb\r");
+    QTest::newRow("CR at the end")
+        << QByteArray("a\r\nb\r") << QByteArray("a\nb\r") << QByteArray("a\r\nb\r");
     QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a\rb") << QByteArray("a\rb");
 }
 

@@ -25,18 +25,16 @@ void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet *callback_set);
 static QStringList *emittedSignals = nullptr;
 
 // Every signal emitted while action runs, as "<class> signal <index>".
-template<typename Action>
-static QStringList signalsEmittedBy(Action action)
+template<typename Action> static QStringList signalsEmittedBy(Action action)
 {
     QStringList emitted;
     emittedSignals = &emitted;
-    QSignalSpyCallbackSet callbacks = {
-        [](QObject *caller, int signal, void **) {
-            *emittedSignals << QString::fromLatin1(caller->metaObject()->className())
-                    + QStringLiteral(" signal ") + QString::number(signal);
-        },
-        nullptr, nullptr, nullptr
-    };
+    QSignalSpyCallbackSet callbacks
+        = { [](QObject *caller, int signal, void **) {
+               *emittedSignals << QString::fromLatin1(caller->metaObject()->className())
+                       + QStringLiteral(" signal ") + QString::number(signal);
+           },
+            nullptr, nullptr, nullptr };
     qt_register_signal_spy_callbacks(&callbacks);
     action();
     qt_register_signal_spy_callbacks(nullptr);

@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,9 +165,8 @@ void TheLoggerTest::entries_data()
     QTest::newRow("one ? per character outside Latin-1")
         << QStringLiteral("\u201cOK\u201d \u20ac \U0001F600.") << QByteArray("?OK? ? ?.\n");
     // The writer converts a long message in pieces of 64K characters.
-    QTest::newRow("pair across 64K characters")
-        << QString(65535, QLatin1Char('a')) + QStringLiteral("\U0001F600b")
-        << QByteArray(65535, 'a') + "?b\n";
+    QTest::newRow("pair across 64K characters") << QString(65535, QLatin1Char('a'))
+            + QStringLiteral("\U0001F600b") << QByteArray(65535, 'a') + "?b\n";
 }
 
 void TheLoggerTest::entries()

@@ -1,6 +1,6 @@
-#include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
 
+#include "fileoperations/vexaconfigfile.h"
 #include "temporarywineprefix.h"
 
 #include <QCoreApplication>

@@ -835,8 +835,8 @@ void PageFlowTest::finishQuits_data()
     // The keyboard is on "Finish" when the page opens.
     QTest::newRow("completion page with instructions, Return")
         << QStringLiteral("AlmostFinishedPage") << int(Qt::Key_Return);
-    QTest::newRow("failure page, Space") << QStringLiteral("FinishWithFailures")
-                                         << int(Qt::Key_Space);
+    QTest::newRow("failure page, Space")
+        << QStringLiteral("FinishWithFailures") << int(Qt::Key_Space);
 }
 
 void PageFlowTest::finishQuits()
@@ -1105,8 +1105,7 @@ void PageFlowTest::focusFollowsThePages()
     QVERIFY(Wizard::itemById(intro, "changeInstallationPathButton")->hasActiveFocus());
     QVERIFY(goToSelection());
     auto firstCheckBox = [this] {
-        return qobject_cast<QQuickItem *>(
-            Wizard::byId(rowLabel(catalogue.at(0).name), "checkBox"));
+        return qobject_cast<QQuickItem *>(Wizard::byId(rowLabel(catalogue.at(0).name), "checkBox"));
     };
     QVERIFY(firstCheckBox()->hasActiveFocus());
     // The arrow keys go from check box to check box, and stop at the ends.

@@ -1,9 +1,8 @@
 // Holds a file open the way a PDF reader or the running target software does: for reading, with
 // reading and writing shared but not deletion, so that Windows refuses to delete, rename or
 // replace it. Prints "open" once it holds the file and lets go when its standard input ends.
-#include <windows.h>
-
 #include <cstdio>
+#include <windows.h>
 
 int wmain(int argc, wchar_t **argv)
 {
@@ -15,8 +14,7 @@ int wmain(int argc, wchar_t **argv)
         return 1;
     std::puts("open");
     std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
+    while (std::getchar() != EOF) { }
     CloseHandle(file);
     return 0;
 }

@@ -88,9 +88,9 @@ void PathLimitsTest::wholeImport_data()
     QString deep = TemporaryWinePrefix::installationFolder();
     while (deep.size() + QStringLiteral("\\Plates\\R27K-04-0201.PlateDefinition").size() <= 300)
         deep += QStringLiteral("\\A folder name that is forty letters long");
-    QTest::newRow("full paths past 260 characters")
-        << TemporaryWinePrefix::installationFolder() + QStringLiteral("\\A folder name that is forty letters long")
-        << deep;
+    QTest::newRow("full paths past 260 characters") << TemporaryWinePrefix::installationFolder()
+            + QStringLiteral("\\A folder name that is forty letters long")
+                                                    << deep;
     // cmake/wine-run.sh maps D: to a folder of the test prefix's own.
     QTest::newRow("on drive D:") << QStringLiteral("D:\\QNT Veridalis")
                                  << QStringLiteral("D:\\QNT Veridalis\\Tessaron\\VEXA2");
@@ -102,7 +102,8 @@ void PathLimitsTest::wholeImport()
     QFETCH(QString, folder);
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
-    QVERIFY2(QFileInfo(folder.left(3)).isDir(), qPrintable(folder.left(3) + QStringLiteral(" is not a drive")));
+    QVERIFY2(QFileInfo(folder.left(3)).isDir(),
+             qPrintable(folder.left(3) + QStringLiteral(" is not a drive")));
     FolderGoesAway goes(outermost);
     QVERIFY(makeFolders(folder + QStringLiteral("\\Plates")));
     QVERIFY(makeFolders(folder + QStringLiteral("\\Help")));
@@ -136,8 +137,9 @@ void PathLimitsTest::wholeImport()
     for (const QString &guide : guides)
         QCOMPARE(contentOf(help + QLatin1Char('\\') + guide),
                  contentOf(QStringLiteral(":/assets/UserManuals/") + guide));
-    QCOMPARE(prefix.readConfigFile(),
-             configWithPlates(h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText));
+    QCOMPARE(
+        prefix.readConfigFile(),
+        configWithPlates(h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText));
 }
 
 QTEST_GUILESS_MAIN(PathLimitsTest)

@@ -96,10 +96,9 @@ static bool installFromResource(const QString &qrcPath, const QString &destinati
     const bool replacing = QFileInfo::exists(nativePath);
     // Without the "user" flags, which tell what this process may do (root may write anything)
     // and which setPermissions() would apply to the owner.
-    const QFileDevice::Permissions oldPermissions = replacing
-        ? QFile::permissions(nativePath)
+    const QFileDevice::Permissions oldPermissions = replacing ? QFile::permissions(nativePath)
             & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
-        : QFileDevice::Permissions();
+                                                              : QFileDevice::Permissions();
     if (replacing && !Platform::setReplacementPermissions(destination))
         return false;
 
