@@ -1,6 +1,7 @@
 #include "platform/wineprefix.h"
 
 #include "fileoperations/fileoperationscontroller.h"
+#include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
 #include "temporaryhome.h"
 #include "temporarywineprefix.h"
@@ -32,6 +33,13 @@ Q_DECLARE_METATYPE(Layout)
 Q_DECLARE_METATYPE(Candidate)
 
 static const QString bottles = QStringLiteral(".local/share/bottles/bottles");
+
+// Starts a run as the wizard does, in the environment and on the files the test has set up.
+static void startRun()
+{
+    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder(),
+                                           VexaConfigFile::path);
+}
 
 // Sets a file's or folder's last change to the given number of hours ago.
 static bool setAge(const QString &path, int hours)
@@ -181,7 +189,7 @@ void WinePrefixTest::installationFolderDecidesThePrefix()
     const QString windowsFolder = folder.at(1) == QLatin1Char(':')
         ? folder
         : TemporaryHome::chooserForm(home.filePath(folder));
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     const QString startPrefix = Platform::winePrefix();
 
     // As the pages hand the folder on; the log names the prefix again only when it changes.
@@ -222,23 +230,40 @@ void WinePrefixTest::chooseStartPrefix_data()
     const QString crossOver = QStringLiteral("/h/.cxoffice/V");
     const QDateTime earlier(QDate(2024, 3, 1), QTime(9, 0));
     const QDateTime later = earlier.addSecs(1);
-    const QVector<Candidate> one = { { lutris, QDateTime() } };
+    const QDateTime none;
+    const QVector<Candidate> one = { { lutris, none, none } };
     QTest::newRow("$WINEPREFIX wins over an installation")
         << env << one << env << StartPrefix::FromEnvironment;
     QTest::newRow("one prefix holds it")
         << QString() << one << lutris << StartPrefix::OnlyPrefixHoldingIt;
-    QTest::newRow("several: the one used last")
-        << QString() << QVector<Candidate> { { lutris, earlier }, { crossOver, later } }
+    QTest::newRow("several: the VEXA2.ini changed last")
+        << QString()
+        << QVector<Candidate> { { lutris, earlier, later }, { crossOver, later, earlier } }
         << crossOver << StartPrefix::MostRecentlyUsed;
-    QTest::newRow("several: the one used last, found first")
-        << QString() << QVector<Candidate> { { home, later }, { crossOver, earlier } } << home
-        << StartPrefix::MostRecentlyUsed;
-    QTest::newRow("several used at the same time: the first found")
-        << QString() << QVector<Candidate> { { lutris, later }, { crossOver, later } } << lutris
-        << StartPrefix::MostRecentlyUsed;
-    QTest::newRow("several, one without a time")
-        << QString() << QVector<Candidate> { { lutris, QDateTime() }, { crossOver, earlier } }
+    QTest::newRow("several: the VEXA2.ini changed last, found first")
+        << QString() << QVector<Candidate> { { home, later, none }, { crossOver, earlier, none } }
+        << home << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("VEXA2.ini changed at the same time: the first found")
+        << QString() << QVector<Candidate> { { lutris, later, none }, { crossOver, later, none } }
+        << lutris << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("VEXA2.ini changed less than a second apart: the first found")
+        << QString()
+        << QVector<Candidate> { { lutris, earlier, none },
+                                { crossOver, earlier.addMSecs(999), none } }
+        << lutris << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("without VEXA2.ini, a newer installation loses to one with it")
+        << QString()
+        << QVector<Candidate> { { lutris, none, later.addDays(1) },
+                                { crossOver, earlier, earlier } }
         << crossOver << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("neither has a VEXA2.ini: the installation changed last")
+        << QString() << QVector<Candidate> { { lutris, none, earlier }, { crossOver, none, later } }
+        << crossOver << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("installations changed less than a second apart: the first found")
+        << QString()
+        << QVector<Candidate> { { lutris, none, earlier },
+                                { crossOver, none, earlier.addMSecs(500) } }
+        << lutris << StartPrefix::MostRecentlyUsed;
     QTest::newRow("none") << QString() << QVector<Candidate>() << home
                           << StartPrefix::NoInstallationFound;
 }
@@ -350,7 +375,8 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation()
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(dataHome)));
 
     const StartPrefix start = Platform::Wine::findStartPrefix(
-        TemporaryWinePrefix::installationFolder(), Platform::Wine::Environment::current());
+        TemporaryWinePrefix::installationFolder(), VexaConfigFile::path,
+        Platform::Wine::Environment::current());
     QCOMPARE(start.path, home.filePath(expected));
     QCOMPARE(start.source, source);
     QStringList holdingPaths;
@@ -359,7 +385,7 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation()
     QCOMPARE(start.holding, holdingPaths);
 
     // What the wizard's drive letters go through, from its start on.
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QCOMPARE(Platform::winePrefix(), home.filePath(expected));
     QCOMPARE(Platform::nativePath(QStringLiteral("C:\\x")),
              home.filePath(expected) + QStringLiteral("/dosdevices/c:/x"));
@@ -541,10 +567,23 @@ void WinePrefixTest::eachFrontEndsPrefixGetsThePlates_data()
                    && makeFrontEndPrefix(home.filePath(native), login(), 48);
            })
         << QStringLiteral(".wine") << ownConfig(QStringLiteral(".wine")) << QStringList { native };
-    QTest::newRow("two installations, one without VEXA2.ini: the installation's last change")
+    // The configuration file's change is compared with another's, never with an installation's.
+    QTest::newRow("two installations, one without VEXA2.ini: the one with it")
         << Layout([native, game](const TemporaryHome &home) {
                const QString fresh = home.filePath(game);
                return makeFrontEndPrefix(home.filePath(native), login(), 48)
+                   && TemporaryHome::makePrefix(fresh) && TemporaryHome::makeInstallation(fresh)
+                   && setAge(TemporaryHome::installation(fresh), 2)
+                   && setAge(TemporaryHome::installation(fresh) + QStringLiteral("/Plates"), 1);
+           })
+        << native << ownConfig(native) << QStringList { game };
+    QTest::newRow("two installations without VEXA2.ini: the installation's last change")
+        << Layout([native, game](const TemporaryHome &home) {
+               const QString old = home.filePath(native);
+               const QString fresh = home.filePath(game);
+               return TemporaryHome::makePrefix(old) && TemporaryHome::makeInstallation(old)
+                   && setAge(TemporaryHome::installation(old), 48)
+                   && setAge(TemporaryHome::installation(old) + QStringLiteral("/Plates"), 48)
                    && TemporaryHome::makePrefix(fresh) && TemporaryHome::makeInstallation(fresh)
                    && setAge(TemporaryHome::installation(fresh), 2)
                    && setAge(TemporaryHome::installation(fresh) + QStringLiteral("/Plates"), 1);
@@ -574,7 +613,7 @@ void WinePrefixTest::eachFrontEndsPrefixGetsThePlates()
     QVERIFY(layout(home));
     const QMap<QString, QByteArray> before = configFiles(home.path());
 
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QCOMPARE(Platform::winePrefix(), home.filePath(expected));
 
     FileOperationsController controller;
@@ -640,7 +679,7 @@ void WinePrefixTest::skipsPrefixesOfOtherUsers()
     QVERIFY(QFile::link(sharedGames, home.filePath(QStringLiteral("Games"))));
     QVERIFY(Platform::Wine::isPrefix(home.filePath(QStringLiteral("Games/vexa2"))));
 
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QCOMPARE(Platform::winePrefix(), bottle);
     QCOMPARE(Platform::winePrefixesHoldingInstallation(), QStringList { bottle });
 }
@@ -704,10 +743,10 @@ void WinePrefixTest::roamingFolder()
     QCOMPARE(Platform::Wine::roamingFolder(prefix.path(), QStringLiteral("alice")), expected);
 }
 
-// Tests and scripts change the home between runs; what was found for one home must not stick.
+// Tests and scripts change the home between runs; what was found for one run must not stick.
 void WinePrefixTest::discoveryFollowsTheHomeOfTheRun()
 {
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QString firstBottle;
     {
         TemporaryHome home;
@@ -715,21 +754,24 @@ void WinePrefixTest::discoveryFollowsTheHomeOfTheRun()
         firstBottle = home.filePath(bottles + QStringLiteral("/VEXA"));
         QVERIFY(TemporaryHome::makePrefix(firstBottle));
         QVERIFY(TemporaryHome::makeInstallation(firstBottle));
-        Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+        startRun();
         QCOMPARE(Platform::winePrefix(), firstBottle);
     }
     TemporaryHome home;
     QVERIFY(home.isValid());
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QCOMPARE(Platform::winePrefix(), home.filePath(QStringLiteral(".wine")));
 
-    // Without a new start, a changed HOME or $WINEPREFIX still counts.
+    // The environment and the disk count as they were when the run started, until the next start.
     const QString bottle = home.filePath(bottles + QStringLiteral("/VEXA"));
     QVERIFY(TemporaryHome::makePrefix(bottle));
     QVERIFY(TemporaryHome::makeInstallation(bottle));
     qputenv("WINEPREFIX", QFile::encodeName(home.filePath(QStringLiteral("p"))));
+    QCOMPARE(Platform::winePrefix(), home.filePath(QStringLiteral(".wine")));
+    startRun();
     QCOMPARE(Platform::winePrefix(), home.filePath(QStringLiteral("p")));
     qunsetenv("WINEPREFIX");
+    startRun();
     QCOMPARE(Platform::winePrefix(), bottle);
 }
 
@@ -748,7 +790,8 @@ void WinePrefixTest::homeFromThePasswordDatabase()
     environment.home = QStringLiteral("/");
     environment.dataHome = home.filePath(QStringLiteral(".local/share"));
     environment.configHome = home.filePath(QStringLiteral(".config"));
-    QCOMPARE(Platform::Wine::findStartPrefix(TemporaryWinePrefix::installationFolder(), environment)
+    QCOMPARE(Platform::Wine::findStartPrefix(TemporaryWinePrefix::installationFolder(),
+                                             VexaConfigFile::path, environment)
                  .path,
              QStringLiteral("/.wine"));
 }

@@ -1,5 +1,6 @@
 #include "temporaryhome.h"
 
+#include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
 #include "temporarywineprefix.h"
 
@@ -16,6 +17,7 @@ TemporaryHome::TemporaryHome()
     qputenv("HOME", QFile::encodeName(m_dir.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(filePath(QStringLiteral(".local/share"))));
     qunsetenv("WINEPREFIX");
+    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
 }
 
 TemporaryHome::~TemporaryHome()
@@ -27,7 +29,7 @@ TemporaryHome::~TemporaryHome()
             qunsetenv(saved.name);
     }
     // A run started here must not carry its installation folder into the next test.
-    Platform::setDefaultInstallationFolder(QString());
+    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
 }
 
 bool TemporaryHome::isValid() const

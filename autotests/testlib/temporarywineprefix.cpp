@@ -1,5 +1,6 @@
 #include "temporarywineprefix.h"
 
+#include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
 
 #include <QDir>
@@ -75,6 +76,7 @@ TemporaryWinePrefix::TemporaryWinePrefix()
     root.mkpath(QStringLiteral("dosdevices"));
     QFile::link(QStringLiteral("../drive_c"), root.filePath(QStringLiteral("dosdevices/c:")));
     qputenv("WINEPREFIX", QFile::encodeName(m_dir.path()));
+    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
     QDir().mkpath(QFileInfo(native(configFile())).path());
 }
 
@@ -90,6 +92,7 @@ TemporaryWinePrefix::~TemporaryWinePrefix()
         qputenv("WINEPREFIX", m_previousPrefix);
     else
         qunsetenv("WINEPREFIX");
+    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
 }
 
 bool TemporaryWinePrefix::isValid() const

@@ -149,6 +149,10 @@ bool FileOperationsController::hasCurrentFile() const
 
 QString FileOperationsController::currentFile()
 {
+    // Nothing is copied into a Wine prefix that the run must not write to; the failure page then
+    // names the folder that was not written.
+    if (!Platform::winePrefixRefusal().isEmpty())
+        return m_workingPath;
     return hasCurrentFile() ? m_fileNames.at(m_currentOperation) : finalizingText;
 }
 
@@ -185,6 +189,9 @@ void FileOperationsController::logWinePrefix()
         return;
     m_loggedWinePrefix = prefix;
     emit logText(QStringLiteral("Wine prefix: ") + prefix);
+    const QString refusal = Platform::winePrefixRefusal();
+    if (!refusal.isEmpty())
+        emit logText(refusal);
     const QStringList holding = Platform::winePrefixesHoldingInstallation();
     if (holding.size() < 2 || !holding.contains(prefix))
         return;
@@ -203,6 +210,8 @@ void FileOperationsController::addEnableText(QString text)
 void FileOperationsController::upgradeFiles()
 {
     emit logText(QStringLiteral("::upgradeFiles"));
+    if (!Platform::winePrefixRefusal().isEmpty())
+        return;
     for (const QString &resource : userGuideResources)
         overWriteWithoutAsking(resource, m_workingPath + QStringLiteral("\\Help\\"));
     for (const QString &resource : replacementPlateResources)
@@ -243,6 +252,13 @@ void FileOperationsController::updateProgress()
 
 void FileOperationsController::beginNextFileCopy()
 {
+    const QString refusal = Platform::winePrefixRefusal();
+    if (!refusal.isEmpty()) {
+        emit logText(QStringLiteral("FAIL: nothing installed in ") + m_workingPath
+                     + QStringLiteral(": ") + refusal);
+        emit installationFail();
+        return;
+    }
     if (hasCurrentFile())
         checkCurrentFileExists();
     else
@@ -343,19 +359,37 @@ bool FileOperationsController::updateConfigFile()
     if (located.isEmpty())
         return false;
     emit logText(QStringLiteral("Vexa file: ") + located);
-    const QString path = Platform::resolveLink(located);
+    const QString path = Platform::nativeLinkTarget(located);
 
-    if (!Platform::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         emit logText(QStringLiteral("Couldn't find vexa2config file..."));
         return false;
     }
-    if (!Platform::setReplacementPermissions(path)) {
+    // A pipe would keep the wizard waiting, and a device or folder is no configuration file.
+    if (!info.isFile()) {
+        emit logText(QStringLiteral("Unable to open vexa2config file"));
+        return false;
+    }
+    if (info.size() > VexaConfigFile::maximumSize) {
+        emit logText(QStringLiteral("vexa2config file larger than %1 MiB, left it unchanged")
+                         .arg(VexaConfigFile::maximumSize / (1024 * 1024)));
+        return false;
+    }
+#ifdef Q_OS_WIN
+    // A read-only file cannot be opened for writing, which tells early that it is held open.
+    if (!Platform::makeReplaceable(path)) {
         emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
         return false;
     }
-    QFile file(Platform::nativePath(path));
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite;
+#else
+    // Nothing changes before the file is known to hold the line to rewrite.
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly;
+#endif
+    QFile file(path);
     QByteArray bytes;
-    if (!file.open(QIODevice::ReadWrite) || !VexaConfigFile::readAll(file, &bytes)) {
+    if (!file.open(mode) || !VexaConfigFile::readAll(file, &bytes)) {
         emit logText(QStringLiteral("Unable to open vexa2config file"));
         return false;
     }
@@ -373,9 +407,15 @@ bool FileOperationsController::updateConfigFile()
     emit logText(QStringLiteral("Final file: ") + latin1(rewrite.before) + latin1(rewrite.newLine)
                  + latin1(rewrite.after));
 
+#ifndef Q_OS_WIN
+    if (!Platform::makeReplaceable(path)) {
+        emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
+        return false;
+    }
+#endif
     // Replaced in one step: a write that fails leaves the old file untouched. The new line holds
     // no line end.
-    QSaveFile saved(Platform::nativePath(path));
+    QSaveFile saved(path);
     if (!saved.open(QIODevice::WriteOnly)
         || !writeAll(saved, VexaConfigFile::encode(rewrite.before))
         || !writeAll(saved, rewrite.newLine)

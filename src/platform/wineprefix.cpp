@@ -1,9 +1,9 @@
 #include "wineprefix.h"
 
-#include "fileoperations/vexaconfigfile.h"
 #include "platformpaths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -18,32 +18,14 @@
 namespace Platform {
 namespace Wine {
 
-// The password database does not change under a running program, while the environment is read
-// again for every file operation (see runPrefix): each entry is looked up once, not on every call.
-static const QString &passwordDatabaseHome()
-{
-    static const QString home = [] {
-        const passwd *entry = getpwuid(getuid());
-        return entry ? QFile::decodeName(entry->pw_dir) : QString();
-    }();
-    return home;
-}
-
-static const QString &passwordDatabaseLogin()
-{
-    static const QString login = [] {
-        const passwd *entry = getpwuid(geteuid());
-        return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
-    }();
-    return login;
-}
-
 // As Wine finds the home folder: $HOME, else the user's entry in the password database.
 static QString homeFolder()
 {
     QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty())
-        home = passwordDatabaseHome();
+    if (home.isEmpty()) {
+        const passwd *entry = getpwuid(getuid());
+        home = entry ? QFile::decodeName(entry->pw_dir) : QString();
+    }
     return home.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(home);
 }
 
@@ -59,8 +41,8 @@ static QString loginName()
     const QString fromEnvironment = qEnvironmentVariable("USER");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    const QString &fromDatabase = passwordDatabaseLogin();
-    return fromDatabase.isEmpty() ? QStringLiteral("user") : fromDatabase;
+    const passwd *entry = getpwuid(geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QStringLiteral("user");
 }
 
 Environment Environment::current()
@@ -89,6 +71,73 @@ bool isPrefix(const QString &folder)
 bool isOwnedByUser(const QString &folder)
 {
     return QFileInfo(folder).ownerId() == getuid();
+}
+
+QString refusal(const QString &prefix)
+{
+    if (!QDir::isAbsolutePath(prefix))
+        return QStringLiteral("WINEPREFIX is not an absolute path: ") + prefix;
+    // A prefix that is not there yet is made by Wine for whoever starts it.
+    if (QFileInfo::exists(prefix) && !isOwnedByUser(prefix))
+        return QStringLiteral("The Wine prefix ") + prefix
+            + QStringLiteral(" belongs to another user; start the wizard as that user");
+    return QString();
+}
+
+bool readSmallFile(const QString &path, QByteArray *bytes)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    QByteArray read(int(maximumReadSize) + 1, Qt::Uninitialized);
+    qint64 total = 0;
+    for (qint64 got = 0; total < read.size(); total += got) {
+        got = file.read(read.data() + total, read.size() - total);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+    }
+    if (total > maximumReadSize)
+        return false;
+    read.truncate(int(total));
+    *bytes = read;
+    return true;
+}
+
+QString matchCase(const QString &nativePath, int kept)
+{
+    if (nativePath.size() <= kept || QFileInfo::exists(nativePath))
+        return nativePath;
+    // The deepest folder that is there under its exact name; below it the names are looked up.
+    int found = nativePath.size();
+    do {
+        found = nativePath.lastIndexOf(QLatin1Char('/'), found - 1);
+    } while (found > kept && !QFileInfo::exists(nativePath.left(found)));
+    if (found < kept)
+        return nativePath;
+
+    QString resolved = nativePath.left(found);
+    const QStringList missing = nativePath.mid(found + 1).split(QLatin1Char('/'));
+    for (int i = 0; i < missing.size(); ++i) {
+        const QString &name = missing.at(i);
+        QString match;
+        if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")) {
+            QDirIterator entries(
+                resolved, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            while (match.isEmpty() && entries.hasNext()) {
+                entries.next();
+                if (entries.fileName().compare(name, Qt::CaseInsensitive) == 0)
+                    match = entries.fileName();
+            }
+        }
+        if (match.isEmpty())
+            return resolved + QLatin1Char('/') + missing.mid(i).join(QLatin1Char('/'));
+        resolved += QLatin1Char('/') + match;
+    }
+    return resolved;
 }
 
 static bool isDriveLink(const QString &name)
@@ -165,15 +214,13 @@ static QString registeredAppData(const QString &userRegistry)
         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders]");
     static const QString value = QStringLiteral("\"AppData\"=\"");
 
-    // Not a device or pipe that would keep the search waiting.
-    if (!QFileInfo(userRegistry).isFile())
-        return QString();
-    QFile file(userRegistry);
-    if (!file.open(QIODevice::ReadOnly))
+    // A registry too large to read is passed over like a missing one.
+    QByteArray bytes;
+    if (!readSmallFile(userRegistry, &bytes))
         return QString();
     bool inKey = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &rawLine : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             if (inKey)
                 break;
@@ -188,9 +235,14 @@ static QString registeredAppData(const QString &userRegistry)
 
 QString roamingFolder(const QString &prefix, const QString &login)
 {
-    const QString registered = registeredAppData(prefix + QStringLiteral("/user.reg"));
-    if (!registered.isEmpty())
-        return QString(registered).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString registered = registeredAppData(prefix + QStringLiteral("/user.reg"));
+    registered.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (registered.startsWith(QLatin1String("//")))
+        return QString();
+    if (registered.startsWith(QLatin1Char('/')))
+        registered.prepend(QLatin1String("C:"));
+    if (hasDriveLetter(registered))
+        return registered;
 
     const QString users = prefix + QStringLiteral("/drive_c/users");
     QString profile = login;
@@ -203,18 +255,45 @@ QString roamingFolder(const QString &prefix, const QString &login)
     return QStringLiteral("C:/users/") + profile + QStringLiteral("/AppData/Roaming");
 }
 
+// The front ends write their YAML a few levels deep. Deeper nesting makes the parser's time and
+// memory grow far faster than the file; such a file is none of theirs.
+static bool shallowYaml(const QByteArray &bytes)
+{
+    constexpr int maximumDepth = 32;
+    int flowDepth = 0;
+    int indentation = 0;
+    bool atLineStart = true;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            atLineStart = true;
+            indentation = 0;
+            continue;
+        }
+        if (atLineStart && (c == ' ' || c == '-')) {
+            if (++indentation > 4 * maximumDepth)
+                return false;
+            continue;
+        }
+        atLineStart = false;
+        if (c == '[' || c == '{') {
+            if (++flowDepth > maximumDepth)
+                return false;
+        } else if ((c == ']' || c == '}') && flowDepth > 0) {
+            --flowDepth;
+        }
+    }
+    return true;
+}
+
 // The text at a path of keys in a front end's YAML file; empty when the file cannot be read or
 // parsed, or holds no text there. The front ends' files are small: a large one is none of theirs.
 static QString yamlText(const QString &path, std::initializer_list<const char *> keys)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > 1024 * 1024)
-        return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readSmallFile(path, &bytes) || !shallowYaml(bytes))
         return QString();
     try {
-        YAML::Node node = YAML::Load(file.readAll().toStdString());
+        YAML::Node node = YAML::Load(bytes.toStdString());
         for (const char *key : keys) {
             if (!node.IsMap())
                 return QString();
@@ -314,6 +393,21 @@ QStringList candidatePrefixes(const Environment &environment)
     return candidates + lutrisGamePrefixes(environment);
 }
 
+// Whether candidate was used later than other, comparing a configuration file's change only with
+// another's, and the installation's only between two prefixes without one.
+static bool usedLater(const Candidate &candidate, const Candidate &other)
+{
+    const bool withConfig = candidate.configChanged.isValid();
+    if (withConfig != other.configChanged.isValid())
+        return withConfig;
+    const QDateTime &time = withConfig ? candidate.configChanged : candidate.installationChanged;
+    const QDateTime &otherTime = withConfig ? other.configChanged : other.installationChanged;
+    if (!time.isValid() || !otherTime.isValid())
+        return time.isValid();
+    // File systems keep times to a second or coarser; a smaller difference says nothing.
+    return otherTime.msecsTo(time) >= 1000;
+}
+
 StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &homePrefix,
                               const QVector<Candidate> &holding)
 {
@@ -331,8 +425,7 @@ StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &h
         // with. On a tie the first found wins, so that the choice does not change between runs.
         const Candidate *latest = &holding.constFirst();
         for (const Candidate &candidate : holding) {
-            if (candidate.lastUsed.isValid()
-                && (!latest->lastUsed.isValid() || candidate.lastUsed > latest->lastUsed))
+            if (usedLater(candidate, *latest))
                 latest = &candidate;
         }
         start.path = latest->prefix;
@@ -342,17 +435,27 @@ StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &h
     return start;
 }
 
-QDateTime lastUsed(const QString &prefix, const QString &installationFolder, const QString &login)
+static QDateTime lastChange(const QFileInfo &file)
 {
-    const QString config = VexaConfigFile::path(roamingFolder(prefix, login));
-    const QFileInfo configFile(wineNativePath(config, prefix));
-    if (configFile.isFile())
-        return configFile.lastModified();
-    return qMax(QFileInfo(wineNativePath(installationFolder, prefix)).lastModified(),
-                QFileInfo(wineNativePath(plateFolder(installationFolder), prefix)).lastModified());
+    return file.exists() ? file.lastModified() : QDateTime();
 }
 
-StartPrefix findStartPrefix(const QString &installationFolder, const Environment &environment)
+Candidate lastUsed(const QString &prefix, const QString &installationFolder,
+                   ConfigFileLocator configFile, const QString &login)
+{
+    Candidate candidate { prefix, QDateTime(), QDateTime() };
+    const QString config = configFile(roamingFolder(prefix, login));
+    const QFileInfo configInfo(config.isEmpty() ? QString() : wineNativePath(config, prefix));
+    if (configInfo.isFile())
+        candidate.configChanged = configInfo.lastModified();
+    candidate.installationChanged
+        = qMax(lastChange(QFileInfo(wineNativePath(installationFolder, prefix))),
+               lastChange(QFileInfo(wineNativePath(plateFolder(installationFolder), prefix))));
+    return candidate;
+}
+
+StartPrefix findStartPrefix(const QString &installationFolder, ConfigFileLocator configFile,
+                            const Environment &environment)
 {
     const QString homePrefix = QDir(environment.home).filePath(QStringLiteral(".wine"));
     // Without a drive letter the folder is the same in every prefix and tells none apart.
@@ -370,74 +473,66 @@ StartPrefix findStartPrefix(const QString &installationFolder, const Environment
         if (seen.contains(real))
             continue;
         seen.insert(real);
-        holding.append({ candidate, QDateTime() });
+        holding.append({ candidate, QDateTime(), QDateTime() });
     }
     if (holding.size() > 1) {
         for (Candidate &candidate : holding)
-            candidate.lastUsed = lastUsed(candidate.prefix, installationFolder, environment.login);
+            candidate
+                = lastUsed(candidate.prefix, installationFolder, configFile, environment.login);
     }
     return chooseStartPrefix(QString(), homePrefix, holding);
 }
 
-namespace {
-
-struct RunState
+// The one run of the process. Set by startRun and setInstallationFolder, read by everything else:
+// every file operation asks for the prefix, so it is worked out only when its inputs change.
+static struct Run
 {
-    QString defaultFolder;
-    QString installationFolder;
-
-    // The prefix is worked out again only when an input changes: every file operation asks.
-    bool known = false;
     Environment environment;
+    StartPrefix start;
     QString prefix;
-    QStringList holding;
-};
+    QString refusal;
+} run;
 
-RunState &runState()
+static void setRunPrefix(const QString &prefix)
 {
-    static RunState state;
-    return state;
+    run.prefix = prefix;
+    run.refusal = refusal(prefix);
 }
 
-} // namespace
-
-void setDefaultInstallationFolder(const QString &windowsPath)
+void startRun(const QString &defaultFolder, ConfigFileLocator configFile,
+              const Environment &environment)
 {
-    RunState &state = runState();
-    state.defaultFolder = windowsPath;
-    state.installationFolder = windowsPath;
-    state.known = false;
+    run.environment = environment;
+    run.start = findStartPrefix(defaultFolder, configFile, environment);
+    setRunPrefix(run.start.path);
 }
 
 void setInstallationFolder(const QString &windowsPath)
 {
-    RunState &state = runState();
-    state.installationFolder = windowsPath;
-    state.known = false;
+    const QString holding = windowsPath.isEmpty()
+        ? QString()
+        : prefixContaining(wineNativePath(windowsPath, run.start.path));
+    setRunPrefix(holding.isEmpty() ? run.start.path : holding);
 }
 
 QString runPrefix()
 {
-    RunState &state = runState();
-    const Environment environment = Environment::current();
-    if (state.known && state.environment == environment)
-        return state.prefix;
-
-    const StartPrefix start = findStartPrefix(state.defaultFolder, environment);
-    const QString holding = state.installationFolder.isEmpty()
-        ? QString()
-        : prefixContaining(wineNativePath(state.installationFolder, start.path));
-    state.prefix = holding.isEmpty() ? start.path : holding;
-    state.holding = start.holding;
-    state.environment = environment;
-    state.known = true;
-    return state.prefix;
+    return run.prefix;
 }
 
 QStringList runPrefixesHoldingInstallation()
 {
-    runPrefix();
-    return runState().holding;
+    return run.start.holding;
+}
+
+QString runLogin()
+{
+    return run.environment.login;
+}
+
+QString runRefusal()
+{
+    return run.refusal;
 }
 
 } // namespace Wine
