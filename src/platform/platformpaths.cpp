@@ -108,12 +108,7 @@ QString nativePath(const QString &windowsPath)
 #ifdef Q_OS_WIN
     return windowsPath;
 #else
-    const QString prefix = winePrefix();
-    const QString native = wineNativePath(windowsPath, prefix);
-    if (!hasDriveLetter(windowsPath))
-        return native;
-    // Letter case counts only below the drive's own folder, "<prefix>/dosdevices/x:".
-    return Wine::matchCase(native, wineNativePath(windowsPath.left(2), prefix).size());
+    return Wine::filePath(windowsPath, winePrefix());
 #endif
 }
 
@@ -137,7 +132,11 @@ bool isInstallation(const QString &windowsFolder)
 
 bool isInstallation(const QString &windowsFolder, const QString &winePrefix)
 {
+#ifdef Q_OS_WIN
     return QFileInfo(wineNativePath(plateFolder(windowsFolder), winePrefix)).isDir();
+#else
+    return QFileInfo(Wine::filePath(plateFolder(windowsFolder), winePrefix)).isDir();
+#endif
 }
 
 QString roamingAppDataLocation()

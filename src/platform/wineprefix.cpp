@@ -107,7 +107,7 @@ bool readSmallFile(const QString &path, QByteArray *bytes)
     return true;
 }
 
-QString matchCase(const QString &nativePath, int kept)
+static QString matchCase(const QString &nativePath, int kept)
 {
     if (nativePath.size() <= kept || QFileInfo::exists(nativePath))
         return nativePath;
@@ -149,6 +149,14 @@ static bool isDriveLink(const QString &name)
 static bool hasDriveLetter(const QString &windowsPath)
 {
     return isDriveLink(windowsPath.left(2));
+}
+
+QString filePath(const QString &windowsPath, const QString &prefix)
+{
+    const QString native = wineNativePath(windowsPath, prefix);
+    if (!hasDriveLetter(windowsPath))
+        return native;
+    return matchCase(native, wineNativePath(windowsPath.left(2), prefix).size());
 }
 
 QString prefixContaining(const QString &nativePath,
@@ -445,12 +453,12 @@ Candidate lastUsed(const QString &prefix, const QString &installationFolder,
 {
     Candidate candidate { prefix, QDateTime(), QDateTime() };
     const QString config = configFile(roamingFolder(prefix, login));
-    const QFileInfo configInfo(config.isEmpty() ? QString() : wineNativePath(config, prefix));
+    const QFileInfo configInfo(config.isEmpty() ? QString() : filePath(config, prefix));
     if (configInfo.isFile())
         candidate.configChanged = configInfo.lastModified();
     candidate.installationChanged
-        = qMax(lastChange(QFileInfo(wineNativePath(installationFolder, prefix))),
-               lastChange(QFileInfo(wineNativePath(plateFolder(installationFolder), prefix))));
+        = qMax(lastChange(QFileInfo(filePath(installationFolder, prefix))),
+               lastChange(QFileInfo(filePath(plateFolder(installationFolder), prefix))));
     return candidate;
 }
 

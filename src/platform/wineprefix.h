@@ -52,10 +52,10 @@ constexpr qint64 maximumReadSize = 1024 * 1024;
 // and for a read error. A pipe or device is never opened, so the search cannot be kept waiting.
 bool readSmallFile(const QString &path, QByteArray *bytes);
 
-// A native path below a drive of a prefix, with every component that is missing under its exact
-// name replaced by an entry of the same folder whose name differs only in letter case, as Wine
-// looks names up. The first `kept` characters (the drive's own folder) are taken as they are.
-QString matchCase(const QString &nativePath, int kept);
+// wineNativePath on the file system: below a drive's own folder, a name that is missing as
+// written is looked up regardless of letter case, as Wine looks names up; a name found in neither
+// way stays as written.
+QString filePath(const QString &windowsPath, const QString &prefix);
 
 // The innermost Wine prefix that nativePath lies in, reached the way Wine itself reaches files:
 // through "<prefix>/drive_c" or a drive link "<prefix>/dosdevices/<x>:". The path is taken as
