@@ -3,12 +3,12 @@
 #include "platformpaths.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <cctype>
+#include <dirent.h>
 #include <initializer_list>
 #include <pwd.h>
 #include <unistd.h>
@@ -125,13 +125,19 @@ static QString matchCase(const QString &nativePath, int kept)
         const QString &name = missing.at(i);
         QString match;
         if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")) {
-            QDirIterator entries(
-                resolved, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            while (match.isEmpty() && entries.hasNext()) {
-                entries.next();
-                if (entries.fileName().compare(name, Qt::CaseInsensitive) == 0)
-                    match = entries.fileName();
+            // Read the folder plainly: most lookups are of a file about to be made, which is in
+            // no folder yet, and a QDirIterator costs more than the copy of a small file.
+            DIR *folder = opendir(QFile::encodeName(resolved).constData());
+            while (const dirent *entry = folder ? readdir(folder) : nullptr) {
+                const QString entryName = QFile::decodeName(entry->d_name);
+                if (entryName.compare(name, Qt::CaseInsensitive) == 0
+                    && entryName != QLatin1String(".") && entryName != QLatin1String("..")) {
+                    match = entryName;
+                    break;
+                }
             }
+            if (folder)
+                closedir(folder);
         }
         if (match.isEmpty())
             return resolved + QLatin1Char('/') + missing.mid(i).join(QLatin1Char('/'));
