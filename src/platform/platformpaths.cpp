@@ -114,10 +114,15 @@ QString nativePath(const QString &windowsPath)
 
 QString nativeLinkTarget(const QString &windowsPath)
 {
+#ifdef Q_OS_WIN
+    // Qt takes a shortcut (.lnk) for a link on Windows; the file itself is meant.
+    return windowsPath;
+#else
     const QString native = nativePath(windowsPath);
     const QFileInfo link(native);
     const QString real = link.isSymLink() ? link.canonicalFilePath() : QString();
     return real.isEmpty() ? native : real;
+#endif
 }
 
 QString plateFolder(const QString &installationFolder)

@@ -56,12 +56,6 @@ Environment Environment::current()
     return environment;
 }
 
-bool Environment::operator==(const Environment &other) const
-{
-    return winePrefix == other.winePrefix && home == other.home && dataHome == other.dataHome
-        && configHome == other.configHome && login == other.login;
-}
-
 bool isPrefix(const QString &folder)
 {
     return QFileInfo(folder + QStringLiteral("/drive_c")).isDir()

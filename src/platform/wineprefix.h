@@ -29,7 +29,6 @@ struct Environment
     QString login;
 
     static Environment current();
-    bool operator==(const Environment &other) const;
 };
 
 // Wine's own marks of a prefix: the C: drive and the machine part of the registry. Folders that
