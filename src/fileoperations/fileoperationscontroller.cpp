@@ -377,7 +377,8 @@ bool FileOperationsController::updateConfigFile()
         return false;
     }
 #ifdef Q_OS_WIN
-    // A read-only file cannot be opened for writing, which tells early that it is held open.
+    // The read-only attribute goes first, so that opening for writing tells early when another
+    // program holds the file.
     if (!Platform::makeReplaceable(path)) {
         emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
         return false;
