@@ -725,6 +725,19 @@ void WinePrefixTest::searchPassesOverHostileFiles_data()
                return written;
            })
         << profile;
+    // Each one is valid YAML, and takes the parser a fifth of a second.
+    QTest::newRow("fifty Lutris game files of 1 MiB")
+        << Layout([lutrisGames](const TemporaryHome &home) {
+               QByteArray game = "game:\n  prefix: /nowhere\n";
+               for (int i = 0; game.size() < 1000 * 1000; ++i)
+                   game += "setting" + QByteArray::number(i) + ": a value\n";
+               bool written = true;
+               for (int i = 0; i < 50; ++i)
+                   written &= writeFile(
+                       home.filePath(lutrisGames + QStringLiteral("game%1.yml").arg(i)), game);
+               return written;
+           })
+        << profile;
     QTest::newRow("a Lutris game file over 1 MiB")
         << Layout([lutrisGames](const TemporaryHome &home) {
                return writeFile(home.filePath(lutrisGames + QStringLiteral("large.yml")),

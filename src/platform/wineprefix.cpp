@@ -295,11 +295,16 @@ static bool shallowYaml(const QByteArray &bytes)
 
 // The text at a path of keys in a front end's YAML file; empty when the file cannot be read or
 // parsed, or holds no text there. The front ends' files are small: a large one is none of theirs.
-static QString yamlText(const QString &path, std::initializer_list<const char *> keys)
+// Parsing takes about a second for every 5 MiB, so a search parses no more than *budget bytes in
+// all, and only files that hold the last key.
+static QString yamlText(const QString &path, std::initializer_list<const char *> keys,
+                        qint64 *budget)
 {
     QByteArray bytes;
-    if (!readSmallFile(path, &bytes) || !shallowYaml(bytes))
+    if (!readSmallFile(path, &bytes) || bytes.size() > *budget || !bytes.contains(*(keys.end() - 1))
+        || !shallowYaml(bytes))
         return QString();
+    *budget -= bytes.size();
     try {
         YAML::Node node = YAML::Load(bytes.toStdString());
         for (const char *key : keys) {
@@ -326,15 +331,16 @@ static QString absoluteFolder(QString path, const QString &home)
 
 // The folder in which Bottles keeps its bottles instead of <data>/bottles when the user chose one
 // in its preferences; Bottles records it in its data.yml.
-static QString bottlesLibrary(const QString &bottlesData, const QString &home)
+static QString bottlesLibrary(const QString &bottlesData, const QString &home, qint64 *budget)
 {
     return absoluteFolder(
-        yamlText(bottlesData + QStringLiteral("/data.yml"), { "custom_bottles_path" }), home);
+        yamlText(bottlesData + QStringLiteral("/data.yml"), { "custom_bottles_path" }, budget),
+        home);
 }
 
 // Lutris records each game's prefix in the game's file ("game: prefix:"), wherever the user put
 // the game; newer releases keep the files in the data folder instead of the configuration folder.
-static QStringList lutrisGamePrefixes(const Environment &environment)
+static QStringList lutrisGamePrefixes(const Environment &environment, qint64 *budget)
 {
     const QString flatpak
         = QDir(environment.home).filePath(QStringLiteral(".var/app/net.lutris.Lutris"));
@@ -350,7 +356,7 @@ static QStringList lutrisGamePrefixes(const Environment &environment)
             = QDir(folder).entryInfoList({ QStringLiteral("*.yml") }, QDir::Files, QDir::Name);
         for (const QFileInfo &game : games) {
             const QString prefix = absoluteFolder(
-                yamlText(game.absoluteFilePath(), { "game", "prefix" }), environment.home);
+                yamlText(game.absoluteFilePath(), { "game", "prefix" }, budget), environment.home);
             if (!prefix.isEmpty())
                 prefixes.append(prefix);
         }
@@ -364,6 +370,8 @@ QStringList candidatePrefixes(const Environment &environment)
     const QString bottles = environment.dataHome + QStringLiteral("/bottles");
     const QString flatpakBottles
         = home.filePath(QStringLiteral(".var/app/com.usebottles.bottles/data/bottles"));
+    // A thousand game files of Lutris' size.
+    qint64 yamlBudget = maximumReadSize;
 
     // Folders with one prefix per sub-folder. In Lutris' games folder a game's prefix is the
     // game's folder itself or, as Lutris' installers commonly make it, its "prefix" or "pfx".
@@ -374,9 +382,9 @@ QStringList candidatePrefixes(const Environment &environment)
     };
     const PrefixFolder folders[] = {
         { bottles + QStringLiteral("/bottles") },
-        { bottlesLibrary(bottles, environment.home) },
+        { bottlesLibrary(bottles, environment.home, &yamlBudget) },
         { flatpakBottles + QStringLiteral("/bottles") },
-        { bottlesLibrary(flatpakBottles, environment.home) },
+        { bottlesLibrary(flatpakBottles, environment.home, &yamlBudget) },
         { home.filePath(QStringLiteral(".PlayOnLinux/wineprefix")) },
         { home.filePath(QStringLiteral("Games")), true },
         { home.filePath(QStringLiteral(".cxoffice")) },
@@ -398,7 +406,7 @@ QStringList candidatePrefixes(const Environment &environment)
                 candidates << path + QStringLiteral("/prefix") << path + QStringLiteral("/pfx");
         }
     }
-    return candidates + lutrisGamePrefixes(environment);
+    return candidates + lutrisGamePrefixes(environment, &yamlBudget);
 }
 
 // Whether candidate was used later than other, comparing a configuration file's change only with
