@@ -451,11 +451,6 @@ StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &h
     return start;
 }
 
-static QDateTime lastChange(const QFileInfo &file)
-{
-    return file.exists() ? file.lastModified() : QDateTime();
-}
-
 Candidate lastUsed(const QString &prefix, const QString &installationFolder,
                    ConfigFileLocator configFile, const QString &login)
 {
@@ -465,8 +460,8 @@ Candidate lastUsed(const QString &prefix, const QString &installationFolder,
     if (configInfo.isFile())
         candidate.configChanged = configInfo.lastModified();
     candidate.installationChanged
-        = qMax(lastChange(QFileInfo(filePath(installationFolder, prefix))),
-               lastChange(QFileInfo(filePath(plateFolder(installationFolder), prefix))));
+        = qMax(QFileInfo(filePath(installationFolder, prefix)).lastModified(),
+               QFileInfo(filePath(plateFolder(installationFolder), prefix)).lastModified());
     return candidate;
 }
 
