@@ -451,8 +451,8 @@ StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &h
     return start;
 }
 
-Candidate lastUsed(const QString &prefix, const QString &installationFolder,
-                   ConfigFileLocator configFile, const QString &login)
+static Candidate lastUsed(const QString &prefix, const QString &installationFolder,
+                          ConfigFileLocator configFile, const QString &login)
 {
     Candidate candidate { prefix, QDateTime(), QDateTime() };
     const QString config = configFile(roamingFolder(prefix, login));

@@ -105,13 +105,11 @@ struct Candidate
 };
 
 // The prefix whose drive letters the run starts with, from the facts found on the disk. Of several
-// prefixes, one whose configuration file changed later wins over one without such a file;
-// changes less than a second apart count as one, and then the first found wins.
+// prefixes, the one whose configuration file changed last; one without the file loses to one with
+// it, and between two without, the installation's last change decides. Changes less than a second
+// apart count as one, and then the first found wins.
 StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &homePrefix,
                               const QVector<Candidate> &holding);
-
-Candidate lastUsed(const QString &prefix, const QString &installationFolder,
-                   ConfigFileLocator configFile, const QString &login);
 
 // The same, looking for installationFolder (a Windows path with a drive letter) in the candidate
 // prefixes that the user owns. The folders are only read when $WINEPREFIX is unset.
