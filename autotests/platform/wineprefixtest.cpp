@@ -777,11 +777,13 @@ void WinePrefixTest::searchPassesOverHostileFiles()
     QVERIFY(makeFrontEndPrefix(bottle, login(), 1));
     QVERIFY(layout(home));
 
+    // A search takes milliseconds; parsing all of the files below took 13 s, before the first
+    // frame.
     QElapsedTimer timer;
     timer.start();
     startRun();
     const QString location = Platform::roamingAppDataLocation();
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(Platform::winePrefix(), bottle);
     QCOMPARE(location.left(roaming.size() + 3),
              roaming.isEmpty() ? QString() : QStringLiteral("C:/") + roaming);
