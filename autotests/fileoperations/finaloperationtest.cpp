@@ -293,7 +293,15 @@ void FinalOperationTest::configurationLeftAloneOnFailure()
     QCOMPARE(QFileInfo(config).isFile(), atConfigPath == QLatin1String("file"));
     if (atConfigPath == QLatin1String("file"))
         QCOMPARE(prefix.readConfigFile(), content);
-    if (!real.isEmpty())
+#ifdef Q_OS_WIN
+    // Windows clears the read-only attribute before it reads the file, whatever the file holds.
+    const bool madeWritable = atConfigPath == QLatin1String("file");
+#else
+    const bool madeWritable = false;
+#endif
+    if (madeWritable)
+        QVERIFY(modeOf(real).testFlag(QFileDevice::WriteOwner));
+    else if (!real.isEmpty())
         QCOMPARE(modeOf(real), modeBefore);
     const QStringList expectedFiles = atConfigPath == QLatin1String("nothing")
         ? QStringList()
