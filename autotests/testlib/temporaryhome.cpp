@@ -2,7 +2,6 @@
 
 #include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
-#include "temporarywineprefix.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,9 +60,21 @@ bool TemporaryHome::makePrefix(const QString &folder, bool withRegistry)
     return registry.open(QIODevice::WriteOnly) && registry.write("WINE REGISTRY Version 2\n") > 0;
 }
 
+QString TemporaryHome::windowsInstallation()
+{
+    return QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+}
+
+QString TemporaryHome::windowsConfigFile()
+{
+    const QString roaming = Platform::roamingAppDataLocation();
+    const int end = roaming.indexOf(QStringLiteral("Roaming")) + 7;
+    return roaming.left(end) + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
+}
+
 QString TemporaryHome::installation(const QString &prefix)
 {
-    return Platform::wineNativePath(TemporaryWinePrefix::installationFolder(), prefix);
+    return Platform::wineNativePath(windowsInstallation(), prefix);
 }
 
 bool TemporaryHome::makeInstallation(const QString &prefix)
@@ -75,7 +86,7 @@ bool TemporaryHome::makeInstallation(const QString &prefix)
 
 QString TemporaryHome::configFile(const QString &prefix)
 {
-    return Platform::wineNativePath(TemporaryWinePrefix::configFile(), prefix);
+    return Platform::wineNativePath(windowsConfigFile(), prefix);
 }
 
 bool TemporaryHome::writeConfigFile(const QString &prefix, const QByteArray &content)
