@@ -1,4 +1,5 @@
 #include "fileoperations/fileoperationscontroller.h"
+#include "input/inputguard.h"
 #include "installation/currentinstallationchecker.h"
 #include "logging/thelogger.h"
 #include "temporaryhome.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -138,6 +140,9 @@ static QList<QQuickItem *> controls(QQuickItem *page)
     return result;
 }
 
+// The input protection's clock, which only the tests move on.
+static qint64 testClock = 0;
+
 // The wizard's main scene, loaded from the compiled resources as the program loads it.
 class Wizard
 {
@@ -210,7 +215,17 @@ public:
         return QTest::qWaitFor([this] { return !stackView->property("busy").toBool(); });
     }
 
+    static void pass(qint64 milliseconds) { testClock += milliseconds; }
+
+    // A deliberate click: the user has looked at what the window shows.
     bool click(QQuickItem *item)
+    {
+        pass(InputGuard::settleTime);
+        return quickClick(item);
+    }
+
+    // A click at once, as a quick or heavy-handed user gives it.
+    bool quickClick(QQuickItem *item)
     {
         if (!item || !item->isVisible() || !item->isEnabled())
             return false;
@@ -229,9 +244,28 @@ public:
         return QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == window; });
     }
 
+    // A deliberate key stroke, after the user has looked at what the window shows.
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(window, key, modifiers);
+        pass(InputGuard::settleTime);
+        quickKey(key, modifiers);
+    }
+
+    // A key stroke at once. The events carry the clock as their time stamp, as the window
+    // system's do.
+    void quickKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::KeyPress, key, modifiers);
+        send(QEvent::KeyRelease, key, modifiers);
+    }
+
+    void send(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              bool autoRepeat = false)
+    {
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        QKeyEvent event(type, key, modifiers, text, autoRepeat);
+        event.setTimestamp(ulong(testClock));
+        QCoreApplication::sendEvent(window, &event);
     }
 
     // The page that holds an item.
@@ -320,6 +354,7 @@ private:
 
 void PageFlowTest::initTestCase()
 {
+    InputGuard::setClock([] { return testClock; });
     qmlRegisterType<CurrentInstallationChecker>("Veridalis", 1, 0, "CurrentInstallation");
     qmlRegisterType<FileOperationsController>("Veridalis", 1, 0, "FileOperations");
     qmlRegisterType<TheLogger>("Veridalis", 1, 0, "Logger");

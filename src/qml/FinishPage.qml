@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
+import Veridalis 1.0
 
 Item {
     Text {
@@ -10,7 +11,6 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 20
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -24,8 +24,7 @@ Item {
         // and tells a screen reader how the import ended.
         enabled: stackView.currentItem === parent
         onEnabledChanged: if (enabled) forceActiveFocus()
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
+        InputGuard.shown: enabled && !stackView.busy
         Accessible.description: titleText.text
     }
 }

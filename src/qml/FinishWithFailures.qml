@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
+import Veridalis 1.0
 
 Item {
     property string failedFile: ""
@@ -14,7 +15,6 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 20
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -27,7 +27,6 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 20
         anchors.right: parent.right
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -41,8 +40,7 @@ Item {
         // and tells a screen reader how the import ended.
         enabled: stackView.currentItem === parent
         onEnabledChanged: if (enabled) forceActiveFocus()
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
+        InputGuard.shown: enabled && !stackView.busy
         Accessible.description: titleText.text + " " + bodyText.text
     }
 }

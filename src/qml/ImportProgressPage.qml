@@ -11,6 +11,7 @@ Item {
     // technology.
     enabled: stackView.currentItem === importProgressPage
     onEnabledChanged: if (enabled) focusFirstControl()
+    InputGuard.shown: enabled && !stackView.busy
 
     // Without a question the keyboard rests on the progress bar, so that a screen reader has
     // something to read.
@@ -54,7 +55,6 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 20
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -68,8 +68,11 @@ Item {
         anchors.rightMargin: 20
         activeFocusOnTab: true
         // Qt's accessibility bridge gives a progress bar no value, so its name says how far the
-        // run is.
+        // run is; Qt 5 has no live regions, so its description, read whenever it changes while
+        // the bar has the keyboard, says what the run does.
         Accessible.name: Math.round(value * 100) + " %"
+        Accessible.description: operationText.text + ", " + progressLabel.numBer + " of "
+                                + operationsManager.totalOperations
     }
 
     Text {
@@ -80,7 +83,6 @@ Item {
         anchors.bottom: progressBar.top
         anchors.bottomMargin: 10
         anchors.right: progressBar.right
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -99,6 +101,7 @@ Item {
             }
         }
         enabled: visible
+        InputGuard.shown: visible
         // Shown, the prompt takes the keyboard; answered, it gives it back.
         onEnabledChanged: if (importProgressPage.enabled) importProgressPage.focusFirstControl()
         Keys.onEscapePressed: revertButton.clicked()
@@ -129,23 +132,6 @@ Item {
         }
 
         Button {
-            id: acceptButton
-            text: qsTr("Continue")
-            width: dialogBox.width / 5
-            anchors.right: dialogBox.right
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                overWriteWarning.visible = false
-                operationsManager.duplicateFileOperation(true)
-            }
-            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
-            KeyNavigation.tab: revertButton
-            KeyNavigation.backtab: revertButton
-        }
-
-        Button {
             id: revertButton
             text: qsTr("Skip")
             width: dialogBox.width / 5
@@ -156,10 +142,23 @@ Item {
                 overWriteWarning.visible = false
                 operationsManager.duplicateFileOperation(false)
             }
-            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
             KeyNavigation.tab: acceptButton
             KeyNavigation.backtab: acceptButton
+        }
+
+        Button {
+            id: acceptButton
+            text: qsTr("Continue")
+            width: dialogBox.width / 5
+            anchors.right: dialogBox.right
+            anchors.bottom: dialogBox.bottom
+            anchors.margins: 15
+            onClicked: {
+                overWriteWarning.visible = false
+                operationsManager.duplicateFileOperation(true)
+            }
+            KeyNavigation.tab: revertButton
+            KeyNavigation.backtab: revertButton
         }
     }
 }

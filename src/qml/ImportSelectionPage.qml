@@ -1,5 +1,7 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
+import QtQuick.Controls.Styles 1.4
+import Veridalis 1.0
 
 Item {
     id: settingsPage
@@ -8,6 +10,7 @@ Item {
     // technology; the one beneath is disabled also while it still slides away.
     enabled: stackView.currentItem === settingsPage
     onEnabledChanged: if (enabled) focusFirstControl()
+    InputGuard.shown: enabled && !stackView.busy
 
     function focusFirstControl() {
         focusRow(0)
@@ -27,7 +30,6 @@ Item {
         anchors.top: parent.top
         anchors.topMargin: 15
         anchors.horizontalCenter: listview.horizontalCenter
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -39,44 +41,6 @@ Item {
         anchors.bottom: goButton.top
         anchors.bottomMargin: 10
         anchors.horizontalCenter: parent.horizontalCenter
-    }
-
-    Button {
-        id: backButton
-        text: "Back"
-        width: (parent.width / 1.5) / 5
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 10
-        onClicked: stackView.pop()
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
-    }
-
-    Button {
-        id: goButton
-        text: qsTr("Import")
-        width: (parent.width / 1.5) / 5
-        anchors.right: parent.right
-        anchors.rightMargin: 10
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 10
-        onClicked: {
-            var total = 1
-            for (var i = 0; i < availablePlates.count; i++) {
-                if (availablePlates.get(i).dataEnable !== false) {
-                    operationsManager.addFile("\\Plates\\" + availablePlates.get(i).plateFileName,
-                                              availablePlates.get(i).platePath)
-                    operationsManager.addEnableText(availablePlates.get(i).enableText)
-                    total++
-                }
-            }
-            operationsManager.setWorkingPath(currentInstallation.currentInstallationPath)
-            operationsManager.setTotalOperations(total)
-            stackView.push("ImportProgressPage.qml")
-        }
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
     ListModel {
@@ -136,6 +100,14 @@ Item {
                 Keys.onUpPressed: settingsPage.focusRow(index - 1)
                 Keys.onDownPressed: settingsPage.focusRow(index + 1)
                 Accessible.name: model.name
+                // Qt would tick a box for assistive technology even on a covered page.
+                Accessible.onPressAction: if (InputGuard.takesInput()) checked = !checked
+                Accessible.onToggleAction: if (InputGuard.takesInput()) checked = !checked
+                // The box alone; the style's focus frame around the empty label would stand
+                // beside it as a stray oval.
+                style: CheckBoxStyle {
+                    label: Item {}
+                }
             }
 
             Text {
@@ -152,6 +124,40 @@ Item {
                     onClicked: checkBox.checked = !checkBox.checked
                 }
             }
+        }
+    }
+
+    Button {
+        id: backButton
+        text: "Back"
+        width: (parent.width / 1.5) / 5
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 10
+        onClicked: stackView.pop()
+    }
+
+    Button {
+        id: goButton
+        text: qsTr("Import")
+        width: (parent.width / 1.5) / 5
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        onClicked: {
+            var total = 1
+            for (var i = 0; i < availablePlates.count; i++) {
+                if (availablePlates.get(i).dataEnable !== false) {
+                    operationsManager.addFile("\\Plates\\" + availablePlates.get(i).plateFileName,
+                                              availablePlates.get(i).platePath)
+                    operationsManager.addEnableText(availablePlates.get(i).enableText)
+                    total++
+                }
+            }
+            operationsManager.setWorkingPath(currentInstallation.currentInstallationPath)
+            operationsManager.setTotalOperations(total)
+            stackView.push("ImportProgressPage.qml")
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
 import QtQuick.Dialogs 1.2
+import Veridalis 1.0
 
 Item {
     id: root
@@ -9,6 +10,7 @@ Item {
     // technology; the one beneath is disabled also while it still slides away.
     enabled: stackView.currentItem === root
     onEnabledChanged: if (enabled) focusFirstControl()
+    InputGuard.shown: enabled && !stackView.busy
 
     function focusFirstControl() {
         if (pathChangeWarning.visible)
@@ -48,7 +50,6 @@ Item {
         anchors.leftMargin: 20
         anchors.right: parent.right
         anchors.rightMargin: 20
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -59,7 +60,6 @@ Item {
         anchors.top: line1Text.bottom
         anchors.topMargin: 20
         anchors.left: installationPathTextField.left
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -72,7 +72,8 @@ Item {
         anchors.right: changeInstallationPathButton.left
         anchors.margins: 10
         Accessible.name: installationPathLabel.text
-        Accessible.description: warningLabel.text
+        // Screen readers read a read-only field's text only letter by letter.
+        Accessible.description: text + ", " + warningLabel.text
     }
 
     Text {
@@ -82,7 +83,6 @@ Item {
         anchors.top: installationPathTextField.bottom
         anchors.topMargin: 5
         anchors.left: installationPathTextField.left
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -98,8 +98,6 @@ Item {
             fileDialogLoader.active = true
             fileDialogLoader.item.visible = true
         }
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
     Button {
@@ -110,8 +108,6 @@ Item {
         anchors.right: parent.right
         anchors.margins: 10
         onClicked: stackView.push("ImportSelectionPage.qml")
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
     // The controls beneath stay enabled, since the mouse reaches them through the overlay; the
@@ -130,6 +126,7 @@ Item {
             }
         }
         enabled: visible
+        InputGuard.shown: visible
         // Shown, it takes the keyboard; hidden by an answer, it gives it back to "Change", which
         // led to it.
         onEnabledChanged: {
@@ -164,23 +161,6 @@ Item {
         }
 
         Button {
-            id: acceptButton
-            text: qsTr("Continue")
-            width: dialogBox.width / 5
-            anchors.right: dialogBox.right
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(installationPathTextField.text))
-                pathChangeWarning.visible = false
-            }
-            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
-            KeyNavigation.tab: revertButton
-            KeyNavigation.backtab: revertButton
-        }
-
-        Button {
             id: revertButton
             text: qsTr("Revert")
             width: dialogBox.width / 5
@@ -192,10 +172,26 @@ Item {
                 currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(currentInstallation.defaultPath()))
                 pathChangeWarning.visible = false
             }
-            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
             KeyNavigation.tab: acceptButton
             KeyNavigation.backtab: acceptButton
+        }
+
+        Button {
+            id: acceptButton
+            text: qsTr("Continue")
+            width: dialogBox.width / 5
+            anchors.right: dialogBox.right
+            anchors.bottom: dialogBox.bottom
+            anchors.margins: 15
+            onClicked: {
+                currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(installationPathTextField.text))
+                pathChangeWarning.visible = false
+            }
+            KeyNavigation.tab: revertButton
+            KeyNavigation.backtab: revertButton
+            // The question may come while the window is still busy with the folder chooser, when
+            // an alert goes unheard; with the button that has the keyboard it is read.
+            Accessible.description: errorText.text
         }
     }
 }

@@ -55,7 +55,6 @@ Window {
         anchors.verticalCenter: korvaLogo.verticalCenter
         anchors.right: parent.right
         anchors.rightMargin: 20
-        Accessible.role: Accessible.StaticText
         // Without the markup that raises the registered sign
         Accessible.name: text.replace(/<[^>]*>/g, "")
     }
@@ -66,7 +65,6 @@ Window {
         color: "#A5B522"
         anchors.top: appTitleText.bottom
         anchors.left: appTitleText.left
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -78,5 +76,46 @@ Window {
         anchors.bottom: parent.bottom
         anchors.top: updateText.bottom
         anchors.margins: 15
+
+        // Return and Enter press the button that has the keyboard, as Space does; the keys of
+        // every page come by here.
+        Keys.onReturnPressed: pressFocusedButton(event)
+        Keys.onEnterPressed: pressFocusedButton(event)
+
+        function pressFocusedButton(event) {
+            var item = activeFocusItem
+            if (item && item.Accessible.role === Accessible.Button)
+                item.clicked()
+            else
+                event.accepted = false
+        }
+    }
+
+    // Where the keyboard is: a ring around the control that has it, dark against the light
+    // control and light against the dark page behind it, whatever the control's style shows.
+    Rectangle {
+        id: focusRing
+        property Item control: {
+            var item = activeFocusItem
+            while (item && !item.activeFocusOnTab)
+                item = item.parent
+            return item
+        }
+        parent: control ? control : bg
+        visible: control !== null
+        anchors.fill: parent
+        anchors.margins: -4
+        z: 1
+        color: "transparent"
+        border.width: 2
+        border.color: "#ffd23f"
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 2
+            color: "transparent"
+            border.width: 2
+            border.color: "black"
+        }
     }
 }
