@@ -87,11 +87,17 @@ bool InputGuard::filterKey(QKeyEvent *event)
     }
     // Qt's auto-repeat flag cannot be trusted under X11, where a held key arrives as releases
     // and presses; the server gives each such pair one time stamp, which no finger can.
-    const bool repeat = event->isAutoRepeat() || key.down
+    const bool wasDown = key.down;
+    const bool repeat = event->isAutoRepeat() || wasDown
         || (key.released && key.releasedAt == event->timestamp());
     key.down = true;
-    if (repeat)
+    if (repeat) {
+        // After a release the stroke has ended for whoever saw it; the releases still to come
+        // belong to presses that nobody saw.
+        if (!wasDown)
+            key.delivered = false;
         return true;
+    }
     key.delivered = isSettled();
     return !key.delivered;
 }
