@@ -73,10 +73,11 @@ void InputGuardTest::init()
 
 void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow_data()
 {
-    // What the window system sends, one step a word: "+Return" a press of Return, "*Return" a press
-    // flagged as auto-repeated, "-Return" a release, a number the milliseconds that pass, "new" a
-    // new page or question, "out" the keyboard going to another window and coming back. Every event
-    // carries the clock as its time stamp.
+    // What the window system sends, one step a word: "+Return" a press of Return, "*Return" a
+    // press flagged as auto-repeated, "-Return" a release, "~Return" one flagged as auto-repeated,
+    // a number the milliseconds that pass, "new" a new page or question, "out" the keyboard going
+    // to another window and coming back. Every event carries the clock as its time stamp, unless
+    // "untimed" came first, as with xdotool.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("received"); // what the item got, "; " between
 
@@ -98,10 +99,20 @@ void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow_data()
         << QStringLiteral("600 +Return 500 -Return +Return new 40 -Return +Return 600 -Return "
                           "+Return 40 -Return +Return 700 -Return +Return 5 -Return")
         << QStringLiteral("press Return at 600; release Return at 1100");
+    QTest::newRow("held under X11, pairs a few ms apart")
+        << QStringLiteral("600 +Return 500 -Return 5 +Return 35 -Return 2 +Return 5 -Return")
+        << QStringLiteral("press Return at 600; release Return at 1100");
+    QTest::newRow("a quick second stroke, 6 ms after the release")
+        << QStringLiteral("600 +Tab 10 -Tab 6 +Tab 10 -Tab")
+        << QStringLiteral("press Tab at 600; release Tab at 610; press Tab at 616; "
+                          "release Tab at 626");
     QTest::newRow("held under X11, flagged")
         << QStringLiteral(
                "600 +Return 500 -Return *Return 40 -Return *Return 600 -Return *Return 5 -Return")
         << QStringLiteral("press Return at 600; release Return at 1100");
+    QTest::newRow("held under X11, pairs flagged")
+        << QStringLiteral("600 +Space 500 ~Space *Space 40 ~Space *Space 600 -Space")
+        << QStringLiteral("press Space at 600; release Space at 1740");
     QTest::newRow("held under Windows: flagged presses, no releases")
         << QStringLiteral("600 +Space 500 *Space new 40 *Space 600 *Space 5 -Space")
         << QStringLiteral("press Space at 600; release Space at 1745");
@@ -117,6 +128,13 @@ void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow_data()
     QTest::newRow("released in another window")
         << QStringLiteral("600 +Return out 600 +Return 10 -Return")
         << QStringLiteral("press Return at 600; press Return at 1200; release Return at 1210");
+    QTest::newRow("held, untimed, handled late")
+        << QStringLiteral("untimed 600 +Return 500 -Return 30 +Return 40 -Return 35 +Return 5 "
+                          "-Return")
+        << QStringLiteral("press Return at 0; release Return at 0");
+    QTest::newRow("two strokes, untimed")
+        << QStringLiteral("untimed 600 +Tab 50 -Tab 50 +Tab 50 -Tab")
+        << QStringLiteral("press Tab at 0; release Tab at 0; press Tab at 0; release Tab at 0");
     QTest::newRow("keys are told apart")
         << QStringLiteral("600 +Space 10 +Return 10 -Return 10 -Space")
         << QStringLiteral("press Space at 600; press Return at 610; release Return at 620; release "
@@ -131,11 +149,14 @@ void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow()
     testClock = 0;
     InputGuard::of(m_window.get())->restart();
     const QStringList words = steps.split(QLatin1Char(' '));
+    bool timed = true;
     for (const QString &word : words) {
         bool isNumber = false;
         const int milliseconds = word.toInt(&isNumber);
         if (isNumber) {
             testClock += milliseconds;
+        } else if (word == QLatin1String("untimed")) {
+            timed = false;
         } else if (word == QLatin1String("new")) {
             InputGuard::of(m_window.get())->restart();
         } else if (word == QLatin1String("out")) {
@@ -146,9 +167,10 @@ void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow()
         } else {
             const QChar kind = word.at(0);
             const int key = QKeySequence::fromString(word.mid(1))[0];
-            QKeyEvent event(kind == QLatin1Char('-') ? QEvent::KeyRelease : QEvent::KeyPress, key,
-                            Qt::NoModifier, QString(), kind == QLatin1Char('*'));
-            event.setTimestamp(ulong(testClock));
+            const bool release = kind == QLatin1Char('-') || kind == QLatin1Char('~');
+            QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key, Qt::NoModifier,
+                            QString(), kind == QLatin1Char('*') || kind == QLatin1Char('~'));
+            event.setTimestamp(timed ? ulong(testClock) : 0);
             QCoreApplication::sendEvent(m_window.get(), &event);
         }
     }

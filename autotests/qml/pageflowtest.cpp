@@ -340,6 +340,7 @@ private slots:
     void heldKeyAnswersOneQuestion();
     void coveredCheckBoxesIgnoreAssistiveTechnology_data();
     void coveredCheckBoxesIgnoreAssistiveTechnology();
+    void keyboardGoesStraightToTheNextControl();
 
 private:
     bool startWizard();
@@ -1639,6 +1640,38 @@ void PageFlowTest::coveredCheckBoxesIgnoreAssistiveTechnology()
         QVERIFY(ticked(row));
     }
     QCOMPARE(installedPackages().size(), 4);
+}
+
+// A screen reader announces whatever takes the keyboard: it goes from control to control, never
+// through the stack, unnamed, when a question goes or the window becomes active again.
+void PageFlowTest::keyboardGoesStraightToTheNextControl()
+{
+    const QString chosen = m_prefix->native(QStringLiteral("C:\\Chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+    QStringList holders;
+    connect(m_wizard->window, &QQuickWindow::activeFocusItemChanged, this, [&] {
+        QQuickItem *item = m_wizard->window->activeFocusItem();
+        holders << (item == m_wizard->stackView ? QStringLiteral("the stack") : idOf(item));
+    });
+    QQuickItem *intro = m_wizard->currentPage();
+    QQuickItem *field = Wizard::itemById(intro, "installationPathTextField");
+
+    QVERIFY(chooseFolder(chosen));
+    QVERIFY(m_wizard->activate());
+    QVERIFY(m_wizard->click(Wizard::itemById(intro, "revertButton")));
+    QVERIFY(goToSelection());
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    QQuickItem *progress = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QTRY_VERIFY(Wizard::itemById(progress, "overWriteWarning")->isVisible());
+    QVERIFY(m_wizard->settle());
+    QVERIFY(m_wizard->click(Wizard::itemById(progress, "acceptButton")));
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QVERIFY2(!holders.contains(QStringLiteral("the stack")),
+             qPrintable(holders.join(QLatin1String(", "))));
 }
 
 QTEST_MAIN(PageFlowTest)

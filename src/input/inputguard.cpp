@@ -76,28 +76,37 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+// Synthetic input, xdotool's for one, may come without time stamps; the moment the event is
+// handled then stands in, late by however long the event loop was busy.
+qint64 InputGuard::momentOf(const QKeyEvent *event)
+{
+    return event->timestamp() ? qint64(event->timestamp()) : now();
+}
+
 bool InputGuard::filterKey(QKeyEvent *event)
 {
-    Key &key = m_keys[event->key()];
+    // Shift+Tab goes down as Backtab and may come up as Tab: the key is the one the finger is on.
+    Key &key = m_keys[event->nativeScanCode() ? int(event->nativeScanCode()) : event->key()];
     if (event->type() == QEvent::KeyRelease) {
         key.down = false;
         key.released = true;
-        key.releasedAt = event->timestamp();
-        return !key.delivered;
+        key.releasedAt = momentOf(event);
+        // A stroke that got through gets its release, once, for the controls that act on it;
+        // one flagged as repeated comes before the real one.
+        if (event->isAutoRepeat())
+            return true;
+        return !std::exchange(key.delivered, false);
     }
     // Qt's auto-repeat flag cannot be trusted under X11, where a held key arrives as releases
-    // and presses; the server gives each such pair one time stamp, which no finger can.
-    const bool wasDown = key.down;
-    const bool repeat = event->isAutoRepeat() || wasDown
-        || (key.released && key.releasedAt == event->timestamp());
+    // and presses; the server gives each such pair one time stamp, or times a few milliseconds
+    // apart, faster than any finger can lift and strike a key again.
+    const bool repeat = event->isAutoRepeat() || key.down
+        || (key.released
+            && momentOf(event) - key.releasedAt
+                <= (event->timestamp() ? repeatGap : lateRepeatGap));
     key.down = true;
-    if (repeat) {
-        // After a release the stroke has ended for whoever saw it; the releases still to come
-        // belong to presses that nobody saw.
-        if (!wasDown)
-            key.delivered = false;
+    if (repeat)
         return true;
-    }
     key.delivered = isSettled();
     return !key.delivered;
 }

@@ -45,12 +45,16 @@ protected:
 private:
     explicit InputGuard(QQuickWindow *window);
     bool filterKey(QKeyEvent *event);
+    static qint64 momentOf(const QKeyEvent *event);
+
+    static constexpr qint64 repeatGap = 5;
+    static constexpr qint64 lateRepeatGap = 40;
 
     struct Key
     {
         bool down = false;
         bool delivered = false;
-        ulong releasedAt = 0;
+        qint64 releasedAt = 0;
         bool released = false;
     };
     QHash<int, Key> m_keys;

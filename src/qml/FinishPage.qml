@@ -22,8 +22,6 @@ Item {
         onClicked: Qt.quit()
         // The page's only control, and the last one: it takes the keyboard when the page opens,
         // and tells a screen reader how the import ended.
-        enabled: stackView.currentItem === parent
-        onEnabledChanged: if (enabled) forceActiveFocus()
         InputGuard.shown: enabled && !stackView.busy
         Accessible.description: titleText.text
     }

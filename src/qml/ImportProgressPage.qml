@@ -7,10 +7,6 @@ Item {
 
     property string currentFileText: ""
 
-    // Only the page on top of the stack takes focus, keys and the actions of assistive
-    // technology.
-    enabled: stackView.currentItem === importProgressPage
-    onEnabledChanged: if (enabled) focusFirstControl()
     InputGuard.shown: enabled && !stackView.busy
 
     // Without a question the keyboard rests on the progress bar, so that a screen reader has
@@ -56,6 +52,9 @@ Item {
         anchors.left: parent.left
         anchors.margins: 20
         Accessible.name: text
+        // Once a file: the counter has moved on before the line does.
+        onTextChanged: progressBar.Accessible.description = text + ", " + progressLabel.numBer
+                       + " of " + operationsManager.totalOperations
     }
 
     ProgressBar {
@@ -68,11 +67,9 @@ Item {
         anchors.rightMargin: 20
         activeFocusOnTab: true
         // Qt's accessibility bridge gives a progress bar no value, so its name says how far the
-        // run is; Qt 5 has no live regions, so its description, read whenever it changes while
-        // the bar has the keyboard, says what the run does.
+        // run is. Qt 5 has no live regions: the description, which a screen reader reads as it
+        // changes while the bar has the keyboard, says what the run does (operationText).
         Accessible.name: Math.round(value * 100) + " %"
-        Accessible.description: operationText.text + ", " + progressLabel.numBer + " of "
-                                + operationsManager.totalOperations
     }
 
     Text {
@@ -102,8 +99,13 @@ Item {
         }
         enabled: visible
         InputGuard.shown: visible
-        // Shown, the prompt takes the keyboard; answered, it gives it back.
-        onEnabledChanged: if (importProgressPage.enabled) importProgressPage.focusFirstControl()
+        // Shown, the prompt takes the keyboard; answered, it gives it back before it goes, so
+        // that the keyboard never rests on the stack.
+        onEnabledChanged: if (enabled && importProgressPage.enabled) acceptButton.forceActiveFocus()
+        function hide() {
+            progressBar.forceActiveFocus()
+            visible = false
+        }
         Keys.onEscapePressed: revertButton.clicked()
         Accessible.role: Accessible.AlertMessage
         Accessible.name: errorText.text
@@ -139,7 +141,7 @@ Item {
             anchors.bottom: dialogBox.bottom
             anchors.margins: 15
             onClicked: {
-                overWriteWarning.visible = false
+                overWriteWarning.hide()
                 operationsManager.duplicateFileOperation(false)
             }
             KeyNavigation.tab: acceptButton
@@ -154,7 +156,7 @@ Item {
             anchors.bottom: dialogBox.bottom
             anchors.margins: 15
             onClicked: {
-                overWriteWarning.visible = false
+                overWriteWarning.hide()
                 operationsManager.duplicateFileOperation(true)
             }
             KeyNavigation.tab: revertButton

@@ -6,10 +6,6 @@ import Veridalis 1.0
 Item {
     id: settingsPage
 
-    // Only the page on top of the stack takes focus, keys and the actions of assistive
-    // technology; the one beneath is disabled also while it still slides away.
-    enabled: stackView.currentItem === settingsPage
-    onEnabledChanged: if (enabled) focusFirstControl()
     InputGuard.shown: enabled && !stackView.busy
 
     function focusFirstControl() {

@@ -6,10 +6,6 @@ import Veridalis 1.0
 Item {
     id: root
 
-    // Only the page on top of the stack takes focus, keys and the actions of assistive
-    // technology; the one beneath is disabled also while it still slides away.
-    enabled: stackView.currentItem === root
-    onEnabledChanged: if (enabled) focusFirstControl()
     InputGuard.shown: enabled && !stackView.busy
 
     function focusFirstControl() {
@@ -127,13 +123,12 @@ Item {
         }
         enabled: visible
         InputGuard.shown: visible
-        // Shown, it takes the keyboard; hidden by an answer, it gives it back to "Change", which
-        // led to it.
-        onEnabledChanged: {
-            if (enabled)
-                acceptButton.forceActiveFocus()
-            else if (root.enabled)
-                changeInstallationPathButton.forceActiveFocus()
+        // Shown, it takes the keyboard; answered, it gives it back to "Change", which led to it,
+        // before it goes, so that the keyboard never rests on the stack.
+        onEnabledChanged: if (enabled) acceptButton.forceActiveFocus()
+        function hide() {
+            changeInstallationPathButton.forceActiveFocus()
+            visible = false
         }
         Keys.onEscapePressed: revertButton.clicked()
         Accessible.role: Accessible.AlertMessage
@@ -170,7 +165,7 @@ Item {
             onClicked: {
                 installationPathTextField.text = currentInstallation.defaultPath()
                 currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(currentInstallation.defaultPath()))
-                pathChangeWarning.visible = false
+                pathChangeWarning.hide()
             }
             KeyNavigation.tab: acceptButton
             KeyNavigation.backtab: acceptButton
@@ -185,7 +180,7 @@ Item {
             anchors.margins: 15
             onClicked: {
                 currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(installationPathTextField.text))
-                pathChangeWarning.visible = false
+                pathChangeWarning.hide()
             }
             KeyNavigation.tab: revertButton
             KeyNavigation.backtab: revertButton
