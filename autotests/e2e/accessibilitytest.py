@@ -708,12 +708,11 @@ def screen_reader_speech(environment):
         check(heard, "%r is not heard after %r: see screen-reader-speech.txt"
               % (words, said[position - 1] if position else "the start"))
         position = heard[0] + 1
-    # The folder chooser is Qt's own. Qt's page stack hands the keyboard to a new page, which
-    # passes it on to its first control, once for each of the three pages pushed.
+    # The folder chooser is Qt's own.
     unnamed = [event["role"] for event in recorded
                if event["event"] == "object:state-changed:focused" and event["on"]
                and not event["name"] and event["time"] > chooser_closed]
-    check(unnamed == ["layered pane"] * 3, "unnamed objects take the keyboard: %s" % unnamed)
+    check(not unnamed, "unnamed objects take the keyboard: %s" % unnamed)
 
 
 SCENARIOS = [

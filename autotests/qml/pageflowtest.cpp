@@ -1643,7 +1643,9 @@ void PageFlowTest::coveredCheckBoxesIgnoreAssistiveTechnology()
 }
 
 // A screen reader announces whatever takes the keyboard: it goes from control to control, never
-// through the stack, unnamed, when a question goes or the window becomes active again.
+// through the stack or a page, unnamed, when a page comes, a question goes or the window becomes
+// active again. ("Back" is the exception: Qt's stack gives the keyboard to the page beneath while
+// that page is still disabled, and so keeps it for a moment itself.)
 void PageFlowTest::keyboardGoesStraightToTheNextControl()
 {
     const QString chosen = m_prefix->native(QStringLiteral("C:\\Chosen"));
@@ -1652,13 +1654,13 @@ void PageFlowTest::keyboardGoesStraightToTheNextControl()
     QVERIFY(writePackage(0, "an earlier release"));
     QVERIFY(startWizard());
     QVERIFY(m_wizard->activate());
-    QStringList holders;
+    QStringList strays;
     connect(m_wizard->window, &QQuickWindow::activeFocusItemChanged, this, [&] {
         QQuickItem *item = m_wizard->window->activeFocusItem();
-        holders << (item == m_wizard->stackView ? QStringLiteral("the stack") : idOf(item));
+        if (item == m_wizard->stackView || m_wizard->pages().contains(item))
+            strays << idOf(item);
     });
     QQuickItem *intro = m_wizard->currentPage();
-    QQuickItem *field = Wizard::itemById(intro, "installationPathTextField");
 
     QVERIFY(chooseFolder(chosen));
     QVERIFY(m_wizard->activate());
@@ -1670,8 +1672,7 @@ void PageFlowTest::keyboardGoesStraightToTheNextControl()
     QVERIFY(m_wizard->settle());
     QVERIFY(m_wizard->click(Wizard::itemById(progress, "acceptButton")));
     QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
-    QVERIFY2(!holders.contains(QStringLiteral("the stack")),
-             qPrintable(holders.join(QLatin1String(", "))));
+    QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QLatin1String(", "))));
 }
 
 QTEST_MAIN(PageFlowTest)

@@ -2,7 +2,9 @@ import QtQuick 2.0
 import QtQuick.Controls 1.4
 import Veridalis 1.0
 
-Item {
+// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
+// control: resting on the page, it would have a screen reader announce an unnamed pane.
+FocusScope {
     Text {
         id: titleText
         text: qsTr("Installation Complete!")
@@ -28,6 +30,7 @@ Item {
 
     Button {
         text: "Finish"
+        focus: true
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20

@@ -2,7 +2,9 @@ import QtQuick 2.0
 import QtQuick.Controls 1.4
 import Veridalis 1.0
 
-Item {
+// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
+// control: resting on the page, it would have a screen reader announce an unnamed pane.
+FocusScope {
     id: importProgressPage
 
     property string currentFileText: ""
@@ -66,6 +68,7 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 20
         activeFocusOnTab: true
+        focus: true
         // Qt's accessibility bridge gives a progress bar no value, so its name says how far the
         // run is. Qt 5 has no live regions: the description, which a screen reader reads as it
         // changes while the bar has the keyboard, says what the run does (operationText).

@@ -3,7 +3,9 @@ import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
 import Veridalis 1.0
 
-Item {
+// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
+// control: resting on the page, it would have a screen reader announce an unnamed pane.
+FocusScope {
     id: settingsPage
 
     InputGuard.shown: enabled && !stackView.busy
@@ -12,11 +14,12 @@ Item {
         focusRow(0)
     }
 
-    // The list's own arrow keys would give the keyboard to the row, which is no control.
+    // The list's own arrow keys, and its current row, would give the keyboard to the row, which
+    // is no control.
     function focusRow(row) {
-        listview.currentIndex = Math.max(0, Math.min(row, listview.count - 1))
-        if (listview.currentItem)
-            listview.currentItem.checkBox.forceActiveFocus()
+        var item = listview.itemAtIndex(Math.max(0, Math.min(row, listview.count - 1)))
+        if (item)
+            item.checkBox.forceActiveFocus()
     }
 
     Text {
@@ -78,6 +81,11 @@ Item {
         spacing: 20
         clip: true
         model: availablePlates
+        // The list holds the keyboard until its rows are made, named as the heading above it.
+        focus: true
+        currentIndex: -1
+        Accessible.role: Accessible.List
+        Accessible.name: foundPlateDefinitionsLabel.text
         delegate: Rectangle {
             color: "#494949"
             width: listview.width
@@ -88,6 +96,7 @@ Item {
             CheckBox {
                 id: checkBox
                 checked: true
+                focus: index === 0
                 height: labelText.height
                 width: height
                 anchors.left: parent.left

@@ -3,7 +3,9 @@ import QtQuick.Controls 1.4
 import QtQuick.Dialogs 1.2
 import Veridalis 1.0
 
-Item {
+// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
+// control: resting on the page, it would have a screen reader announce an unnamed pane.
+FocusScope {
     id: root
 
     InputGuard.shown: enabled && !stackView.busy
@@ -63,6 +65,7 @@ Item {
         id: installationPathTextField
         text: currentInstallation.currentInstallationPath
         readOnly: true
+        focus: true
         anchors.top: installationPathLabel.bottom
         anchors.left: parent.left
         anchors.right: changeInstallationPathButton.left
