@@ -495,8 +495,12 @@ class Keyboard:
         then, once any page transition is over, the keyboard must be on a showing control that
         is named."""
         time.sleep(e2e.SETTLE_TIME + 0.5)
-        if keys:
-            result = self.wizard.xdotool("key", "--delay", str(delay), *keys)
+        for index, key in enumerate(keys):
+            # One stroke at a time: xdotool's own delay splits the time between the press and
+            # the release, and its events may come without time stamps.
+            if index:
+                time.sleep(delay / 1000)
+            result = self.wizard.xdotool("key", key)
             check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
         time.sleep(0.8)
         self.wizard.ended_early()
