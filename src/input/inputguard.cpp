@@ -62,15 +62,15 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
         m_swallowedMousePress = !isSettled();
         return m_swallowedMousePress;
+    case QEvent::MouseButtonRelease:
+        // The release of a press that went nowhere would click nothing; it is dropped with it so
+        // that no control sees half a click.
+        return std::exchange(m_swallowedMousePress, false);
     case QEvent::FocusOut:
         // A key released in another window, the folder chooser's for one, would seem held for
         // ever.
         m_keys.clear();
         return false;
-    case QEvent::MouseButtonRelease:
-        // The release of a press that went nowhere would click nothing; it is dropped with it so
-        // that no control sees half a click.
-        return std::exchange(m_swallowedMousePress, false);
     default:
         return QObject::eventFilter(watched, event);
     }
