@@ -572,14 +572,28 @@ def verify_settled(events):
                   % (package, shown))
 
 
-def still_running(wizard, after):
-    """The last page is there: a key that came too early has not closed it."""
+def still_running(wizard, after, may_end=False):
+    """The last page is there: a key that came too early has not closed it. One that came the
+    settle time after the first may have, if the page was there by then."""
     time.sleep(1)
+    if may_end and wizard.process.poll() is not None:
+        check(wizard.process.returncode == 0, "exit code %d" % wizard.process.returncode)
+        return
     check(wizard.process.poll() is None, "the wizard ended after %s" % after)
     result = wizard.xdotool("key", "Return")
     check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
     code = wizard.wait_for_exit(15)
     check(code == 0, "exit code %d after Return on Finish" % code)
+
+
+def press_twice(wizard, key, gap):
+    """A deliberate press, then the same key again gap ms later."""
+    time.sleep(e2e.SETTLE_TIME + 0.5)
+    for press in range(2):
+        if press:
+            time.sleep(gap / 1000)
+        result = wizard.xdotool("key", key)
+        check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
 
 
 def quick_typist(environment):
@@ -592,13 +606,13 @@ def quick_typist(environment):
             wizard, reader = start(environment, "typist-%d" % gap, existing=(0, 2))
             keys = Keyboard(wizard, reader)
             keys.expect(["Tab", "Tab"], "push button", "Next")
-            keys.type("space", "space", delay=gap)
+            press_twice(wizard, "space", gap)
             first = reader.find("check box", PLATES[0])
             unticked = not states(first).contains(pyatspi.STATE_CHECKED)
             check(gap >= 500 or not unticked, "Space %d ms after Next unticked the first plate"
                   % gap)
             keys.expect(["Tab", "Tab", "Tab", "Tab"], "push button", "Import")
-            keys.type("Return", "Return", delay=gap)
+            press_twice(wizard, "Return", gap)
             # Every question that comes, answered the same way, until the last page.
             while True:
                 last = wait_until("a question or the last page", lambda: [
@@ -608,10 +622,11 @@ def quick_typist(environment):
                     break
                 # The next question comes in the same alert.
                 asked = last.name
-                keys.type("Return", "Return", delay=gap)
+                press_twice(wizard, "Return", gap)
                 wait_until("an answer to %r" % asked,
                            lambda: not (is_showing(last) and last.name == asked), 10)
-            still_running(wizard, "Return Return %d ms apart on the last question" % gap)
+            still_running(wizard, "Return Return %d ms apart on the last question" % gap,
+                          may_end=gap >= 500)
             asked = wizard.log_text().count("Does file Exist: true")
             check(answers(wizard) == ["shouldOverwrite: true"] * asked,
                   "%d questions answered with %s" % (asked, answers(wizard)))
@@ -629,9 +644,11 @@ def quick_typist(environment):
             keys.expect(["Tab", "Tab"], "push button", "Next")
             keys.expect(["Return"], "check box", PLATES[0])
             keys.expect(["Tab", "Tab", "Tab", "Tab"], "push button", "Import")
-            keys.type("Return", "Return", delay=gap)
-            reader.find("label", FAILED)
-            still_running(wizard, "Return Return %d ms apart on Import" % gap)
+            press_twice(wizard, "Return", gap)
+            time.sleep(1)
+            if wizard.process.poll() is None:
+                reader.find("label", FAILED)
+            still_running(wizard, "Return Return %d ms apart on Import" % gap, may_end=gap >= 500)
         finally:
             events.stop()
         for wizard in environment.wizards:
