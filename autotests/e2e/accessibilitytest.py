@@ -28,6 +28,7 @@ the Wine prefix and the wizard's processes are those of wizardendtoendtest.
 
 import argparse
 import importlib.util
+import json
 import os
 import shutil
 import signal
@@ -75,6 +76,8 @@ CONTROL_ROLES = {"push button", "check box", "text", "progress bar"}
 NAMED_ROLES = CONTROL_ROLES | {"label", "alert", "image"}
 
 pyatspi = None  # imported once the accessibility bus runs; it connects when imported
+
+RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspirecorder.py")
 
 
 class AccessibleEnvironment(e2e.Environment):
@@ -217,7 +220,9 @@ class Reader:
         return None
 
     def do(self, accessible, action="Press"):
+        """A deliberate action, once what the window shows has settled."""
         check(is_showing(accessible), "%s is not shown" % describe(accessible))
+        time.sleep(e2e.SETTLE_TIME + 0.5)
         self.do_anyway(accessible, action)
 
     def do_anyway(self, accessible, action="Press"):
@@ -245,12 +250,74 @@ def field_text(accessible):
     return text.getText(0, text.characterCount)
 
 
+class Events:
+    """The AT-SPI events that a screen reader speaks from, recorded while a scenario runs."""
+
+    def __init__(self, environment, name):
+        self.path = os.path.join(environment.args.artifacts, name + "-events.jsonl")
+        self.recorder = subprocess.Popen([sys.executable, RECORDER, self.path],
+                                         env=environment.env, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, text=True)
+        check(self.recorder.stdout.readline().strip() == "listening",
+              "the event recorder did not start")
+
+    def read(self):
+        time.sleep(0.5)  # for the events still on their way
+        with open(self.path) as events:
+            return [json.loads(line) for line in events]
+
+    def stop(self):
+        self.recorder.kill()
+        self.recorder.wait(10)
+
+
+def spoken(events):
+    """What a screen reader says from the events: the control that gets the keyboard, with its
+    name and description; an alert as it shows; a new name or description of the control that
+    has the keyboard (Qt 5 has no live regions)."""
+    said = []
+    focused = None
+    for event in events:
+        kind = event["event"]
+        if kind == "object:state-changed:focused":
+            if event["on"]:
+                focused = event["object"]
+                said.append(" ".join(part for part in (event["name"], event["role"],
+                                                       event["description"]) if part))
+        elif kind == "object:state-changed:showing":
+            if event["on"] and event["role"] == "alert":
+                said.append(event["name"])
+        elif event["object"] == focused:
+            said.append(event["name"] if kind.endswith("accessible-name")
+                        else event["description"])
+    return said
+
+
+def shown_for(events, role, name):
+    """How long each object of that role and name was shown, in seconds, by the recorded
+    events."""
+    durations = []
+    since = None
+    for event in events:
+        if event["event"] == "object:state-changed:showing" and event["role"] == role \
+                and event["name"] == name:
+            if event["on"]:
+                since = event["time"]
+            elif since is not None:
+                durations.append(event["time"] - since)
+                since = None
+    return durations
+
+
 # --- Scenarios -------------------------------------------------------------------------------------
 
-def start(environment, name, existing=(), in_place_of=()):
+def start(environment, name, existing=(), in_place_of=(), without_plates=False):
     """A fresh installation, where the catalogue rows in existing hold an earlier package and a
-    folder stands in the place of those in in_place_of; then the wizard."""
+    folder stands in the place of those in in_place_of, or one without a Plates folder, where
+    the first copy fails at once; then the wizard."""
     environment.reset_target()
+    if without_plates:
+        shutil.rmtree(os.path.join(environment.installation, "Plates"))
     for row in existing:
         environment.put("Plates", PACKAGES[row], EARLIER)
     for row in in_place_of:
@@ -323,7 +390,7 @@ def screen_reader_whole_import(environment):
     question = reader.find("alert", FOLDER_QUESTION)
     reader.verify_page(INTRO_TEXTS, ("push button", "Continue"))
     answers = [question.getChildAtIndex(index).name for index in range(question.childCount)]
-    check(answers == ["Continue", "Revert"], "the confirmation holds %s" % answers)
+    check(answers == ["Revert", "Continue"], "the confirmation holds %s" % answers)
     reader.do(reader.find("push button", "Revert"))
     reader.gone(question)
     reader.verify_page(INTRO_TEXTS, ("push button", "Change"))
@@ -340,12 +407,13 @@ def screen_reader_whole_import(environment):
 
 def screen_reader_existing_packages(environment):
     wizard, reader = start(environment, "screen-reader-existing-packages", existing=(0, 2))
-    go_to_selection(reader)
+    boxes = go_to_selection(reader)
     reader.do(reader.find("push button", "Import"))
 
     # The run waits for the answer, so the progress page can be read in full.
     prompt = reader.find("alert", overwrite_question(PACKAGES[0]))
     reader.verify_page(["Copying: \\Plates\\" + PACKAGES[0], "1 / 4"], ("push button", "Continue"))
+    toggle_covered(reader, boxes)
     reader.find("progress bar", "0 %")
     continue_button = reader.find("push button", "Continue")
     reader.do(continue_button)
@@ -358,6 +426,8 @@ def screen_reader_existing_packages(environment):
     reader.verify_page(["Copying: \\Plates\\" + PACKAGES[2], "3 / 4"], ("push button", "Continue"))
     reader.find("progress bar", "50 %")
     reader.do(reader.find("push button", "Skip"))
+    reader.find("label", COMPLETE)
+    toggle_covered(reader, boxes)
     finish(wizard, reader, COMPLETE, INSTRUCTIONS)
 
     log = wizard.log_text()
@@ -368,6 +438,19 @@ def screen_reader_existing_packages(environment):
     check(installed(environment, 0) == asset(environment, 0), "\"Continue\" did not replace it")
     check(installed(environment, 1) == asset(environment, 1), "the new package is not copied")
     check(installed(environment, 2) == EARLIER, "\"Skip\" did not keep the earlier package")
+
+
+def toggle_covered(reader, boxes):
+    """"Toggle" on the check boxes of the selection page, covered by a question or a last page,
+    changes nothing."""
+    time.sleep(e2e.SETTLE_TIME + 0.5)
+    for box in boxes:
+        check(not is_showing(box), "%s still shows" % box.name)
+        reader.do_anyway(box, "Toggle")
+    time.sleep(0.3)
+    for box in boxes:
+        check(states(box).contains(pyatspi.STATE_CHECKED), "\"Toggle\" cleared the covered %s"
+              % box.name)
 
 
 def screen_reader_unticked_plate(environment):
@@ -407,11 +490,17 @@ class Keyboard:
         result = wizard.xdotool("windowfocus", "--sync", str(wizard.window))
         check(result.returncode == 0, "xdotool windowfocus failed: %s" % result.stderr)
 
-    def type(self, *keys, delay=30):
-        """Sends the keys delay ms apart; then, once any page transition is over, the keyboard
-        must be on a showing control that is named."""
-        if keys:
-            result = self.wizard.xdotool("key", "--delay", str(delay), *keys)
+    def type(self, *keys, delay=100):
+        """Sends the keys delay ms apart, the first once what the window shows has settled;
+        then, once any page transition is over, the keyboard must be on a showing control that
+        is named."""
+        time.sleep(e2e.SETTLE_TIME + 0.5)
+        for index, key in enumerate(keys):
+            # One stroke at a time: xdotool's own delay splits the time between the press and
+            # the release, and its events may come without time stamps.
+            if index:
+                time.sleep(delay / 1000)
+            result = self.wizard.xdotool("key", key)
             check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
         time.sleep(0.8)
         self.wizard.ended_early()
@@ -421,7 +510,7 @@ class Keyboard:
               % (" ".join(keys), focused.getRoleName()))
         return focused
 
-    def expect(self, keys, role, name, delay=30):
+    def expect(self, keys, role, name, delay=100):
         focused = self.type(*keys, delay=delay)
         check((focused.getRoleName(), focused.name) == (role, name),
               "after %s the keyboard is on %s, not %s %r"
@@ -434,15 +523,17 @@ def keyboard(environment):
     keys = Keyboard(wizard, reader)
     verify_intro(reader)
     keys.expect(["Tab", "Tab"], "push button", "Next")
-    # A quick typist: Tab while the selection page still slides in lands on it.
-    second = keys.expect(["Return", "Tab"], "check box", PLATES[1])
+    # A quick typist: Tab while the selection page still slides in and settles goes nowhere.
+    keys.expect(["Return", "Tab"], "check box", PLATES[0])
+    second = keys.expect(["Tab"], "check box", PLATES[1])
     reader.verify_page(["Plates to add:"], ("check box", PLATES[1]))
     keys.expect(["space"], "check box", PLATES[1])
     check(not states(second).contains(pyatspi.STATE_CHECKED), "Space did not untick the plate")
     keys.expect(["Down", "shift+Tab", "Tab", "Tab", "Tab"], "push button", "Import")
-    # Tab right after "Import" stays on the progress page, whose prompt has the keyboard.
-    keys.expect(["Return", "Tab"], "push button", "Skip")
+    # Tab right after "Import" goes nowhere either: the prompt keeps the keyboard on "Continue".
+    keys.expect(["Return", "Tab"], "push button", "Continue")
     reader.find("alert", overwrite_question(PACKAGES[0]))
+    keys.expect(["Tab"], "push button", "Skip")
     keys.expect(["shift+Tab"], "push button", "Continue")
     # A double press answers one prompt: the second press finds no prompt to answer.
     keys.type("space", "space", delay=80)
@@ -468,12 +559,192 @@ def keyboard(environment):
           "the unticked plate was copied")
 
 
+def answers(wizard):
+    return [line for line in wizard.log_text().split("\n") if line.startswith("shouldOverwrite: ")]
+
+
+def verify_settled(events):
+    """No question was answered before it had been shown for the settle time."""
+    for package in PACKAGES:
+        for shown in shown_for(events, "alert", overwrite_question(package)):
+            # The events come to the recorder late by about the same time.
+            check(shown >= e2e.SETTLE_TIME - 0.05, "the question on %s was answered after %.3f s"
+                  % (package, shown))
+
+
+def still_running(wizard, after, may_end=False):
+    """The last page is there: a key that came too early has not closed it. One that came the
+    settle time after the first may have, if the page was there by then."""
+    time.sleep(1)
+    if may_end and wizard.process.poll() is not None:
+        check(wizard.process.returncode == 0, "exit code %d" % wizard.process.returncode)
+        return
+    check(wizard.process.poll() is None, "the wizard ended after %s" % after)
+    result = wizard.xdotool("key", "Return")
+    check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after Return on Finish" % code)
+
+
+def press_twice(wizard, key, gap):
+    """A deliberate press, then the same key again gap ms later."""
+    time.sleep(e2e.SETTLE_TIME + 0.5)
+    for press in range(2):
+        if press:
+            time.sleep(gap / 1000)
+        result = wizard.xdotool("key", key)
+        check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+
+
+def quick_typist(environment):
+    """Return Return and Space Space, the second press that long after the first, on "Next",
+    "Import", every question and the last one, and on "Import" when the first copy fails at
+    once: nothing acts before it has been shown for the settle time."""
+    for gap in (50, 100, 150, 250, 400, 600):
+        events = Events(environment, "typist-%d" % gap)
+        try:
+            wizard, reader = start(environment, "typist-%d" % gap, existing=(0, 2))
+            keys = Keyboard(wizard, reader)
+            keys.expect(["Tab", "Tab"], "push button", "Next")
+            press_twice(wizard, "space", gap)
+            first = reader.find("check box", PLATES[0])
+            unticked = not states(first).contains(pyatspi.STATE_CHECKED)
+            check(gap >= 500 or not unticked, "Space %d ms after Next unticked the first plate"
+                  % gap)
+            keys.expect(["Tab", "Tab", "Tab", "Tab"], "push button", "Import")
+            press_twice(wizard, "Return", gap)
+            # Every question that comes, answered the same way, until the last page.
+            while True:
+                last = wait_until("a question or the last page", lambda: [
+                    accessible for accessible in reader.showing({"alert", "label"})
+                    if accessible.getRoleName() == "alert" or accessible.name == COMPLETE], 20)[0]
+                if last.getRoleName() == "label":
+                    break
+                # The next question comes in the same alert.
+                asked = last.name
+                press_twice(wizard, "Return", gap)
+                wait_until("an answer to %r" % asked,
+                           lambda: not (is_showing(last) and last.name == asked), 10)
+            still_running(wizard, "Return Return %d ms apart on the last question" % gap,
+                          may_end=gap >= 500)
+            asked = wizard.log_text().count("Does file Exist: true")
+            check(answers(wizard) == ["shouldOverwrite: true"] * asked,
+                  "%d questions answered with %s" % (asked, answers(wizard)))
+            for row in range(len(PACKAGES)):
+                expected = None if row == 0 and unticked else asset(environment, row)
+                path = os.path.join(environment.installation, "Plates", PACKAGES[row])
+                got = installed(environment, row) if os.path.exists(path) else None
+                check(got == expected or (row == 0 and unticked and got == EARLIER),
+                      "%s after Return Return %d ms apart" % (PACKAGES[row], gap))
+            verify_settled(events.read())
+
+            wizard, reader = start(environment, "typist-failed-copy-%d" % gap,
+                                   without_plates=True)
+            keys = Keyboard(wizard, reader)
+            keys.expect(["Tab", "Tab"], "push button", "Next")
+            keys.expect(["Return"], "check box", PLATES[0])
+            keys.expect(["Tab", "Tab", "Tab", "Tab"], "push button", "Import")
+            press_twice(wizard, "Return", gap)
+            time.sleep(1)
+            if wizard.process.poll() is None:
+                reader.find("label", FAILED)
+            still_running(wizard, "Return Return %d ms apart on Import" % gap, may_end=gap >= 500)
+        finally:
+            events.stop()
+        for wizard in environment.wizards:
+            wizard.kill()
+        environment.wizards.clear()
+
+
+def held_keys(environment):
+    """Escape, Return and Space, each held for two seconds on one of three questions, answer
+    that question alone."""
+    events = Events(environment, "held-keys")
+    try:
+        wizard, reader = start(environment, "held-keys", existing=(0, 1, 2))
+        keys = Keyboard(wizard, reader)
+        go_to_selection(reader)
+        reader.do(reader.find("push button", "Import"))
+        for row, key in enumerate(("Escape", "Return", "space")):
+            reader.find("alert", overwrite_question(PACKAGES[row]))
+            time.sleep(e2e.SETTLE_TIME + 0.5)
+            for action in ("keydown", "keyup"):
+                result = wizard.xdotool(action, key)
+                check(result.returncode == 0, "xdotool %s failed: %s" % (action, result.stderr))
+                if action == "keydown":
+                    time.sleep(2)
+            time.sleep(0.5)
+            check(len(answers(wizard)) == row + 1, "%s held on question %d gave %s"
+                  % (key, row + 1, answers(wizard)))
+        reader.find("label", COMPLETE)
+        keys.expect([], "push button", "Finish")
+        still_running(wizard, "space held on the last question")
+        verify_settled(events.read())
+    finally:
+        events.stop()
+    check(answers(wizard) == ["shouldOverwrite: false", "shouldOverwrite: true",
+                              "shouldOverwrite: true"], "the answers were %s" % answers(wizard))
+    check(installed(environment, 0) == EARLIER, "Escape did not keep the earlier package")
+    for row in (1, 2):
+        check(installed(environment, row) == asset(environment, row),
+              "%s was not replaced" % PACKAGES[row])
+
+
+def screen_reader_speech(environment):
+    """What a screen reader says through a whole import: the folder on the field, the folder
+    question, each file copied, the outcome; and no unnamed object takes the keyboard."""
+    events = Events(environment, "screen-reader-speech")
+    try:
+        wizard, reader = start(environment, "screen-reader-speech", existing=(0,))
+        # Without a window manager the wizard takes the keyboard as it maps its window, before it
+        # is on the bus and can be heard; here the folder is heard when the keyboard comes back
+        # to the field.
+        keys = Keyboard(wizard, reader)
+        keys.expect(["Tab", "Tab", "Tab"], "text", "Installation Path:")
+        reader.do(reader.find("push button", "Change"))
+        reader.do(reader.find("push button", "Choose"))
+        reader.find("alert", FOLDER_QUESTION)
+        chooser_closed = time.monotonic()
+        # As a window manager gives the keyboard back when the chooser closes.
+        Keyboard(wizard, reader)
+        reader.do(reader.find("push button", "Revert"))
+        go_to_selection(reader)
+        reader.do(reader.find("push button", "Import"))
+        reader.find("alert", overwrite_question(PACKAGES[0]))
+        reader.do(reader.find("push button", "Continue"))
+        reader.find("label", COMPLETE)
+        recorded = events.read()
+        finish(wizard, reader, COMPLETE, INSTRUCTIONS)
+    finally:
+        events.stop()
+    said = spoken(recorded)
+    with open(os.path.join(environment.args.artifacts, "screen-reader-speech.txt"), "w") as text:
+        text.write("\n".join(said) + "\n")
+    expected = [DEFAULT_FOLDER, FOLDER_QUESTION, overwrite_question(PACKAGES[0])] \
+        + ["Copying: \\Plates\\" + package for package in PACKAGES[1:]] \
+        + ["Finalizing installation...", COMPLETE]
+    position = 0
+    for words in expected:
+        heard = [index for index in range(position, len(said)) if words in said[index]]
+        check(heard, "%r is not heard after %r: see screen-reader-speech.txt"
+              % (words, said[position - 1] if position else "the start"))
+        position = heard[0] + 1
+    # The folder chooser is Qt's own.
+    unnamed = [event["role"] for event in recorded
+               if event["event"] == "object:state-changed:focused" and event["on"]
+               and not event["name"] and event["time"] > chooser_closed]
+    check(not unnamed, "unnamed objects take the keyboard: %s" % unnamed)
+
+
 SCENARIOS = [
     ("screen-reader-whole-import", screen_reader_whole_import),
     ("screen-reader-existing-packages", screen_reader_existing_packages),
     ("screen-reader-unticked-plate", screen_reader_unticked_plate),
     ("screen-reader-failed-copy", screen_reader_failed_copy),
     ("keyboard", keyboard),
+    ("quick-typist", quick_typist),
+    ("held-keys", held_keys),
+    ("screen-reader-speech", screen_reader_speech),
 ]
 
 

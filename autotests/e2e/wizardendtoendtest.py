@@ -115,6 +115,9 @@ PLATE_NAMES_AFTER = (
     b"Z27X-09 - Custom Plate/Manifold KR/Z27X-09-0201.PlateDefinition")
 CONFIG_AFTER = CONFIG_BEFORE.replace(CONFIG_BEFORE.split(b"\r\n")[2], PLATE_NAMES_AFTER)
 
+# How long whatever appears in the wizard's window takes no input; a deliberate user waits longer.
+SETTLE_TIME = 0.5
+
 LOG_NAME = re.compile(r"^\d{2}-\w{3}-\d{4}-\d{2}_\d{2}_updateLog\.log$")
 
 
@@ -453,7 +456,10 @@ class Wizard:
         return self.write_png(frame, os.path.join(self.environment.pictures, name + ".png"))
 
     def click(self, point, window=None):
-        """A click in the wizard's window, or in another of its windows such as a dialog."""
+        """A click in the wizard's window, or in another of its windows such as a dialog; in
+        the wizard's, once what it shows has settled."""
+        if window is None:
+            time.sleep(SETTLE_TIME + 0.5)
         x, y = point
         result = self.xdotool("mousemove", "--window", str(window or self.window), str(x), str(y),
                               "click", "1")

@@ -1,4 +1,5 @@
 #include "fileoperations/fileoperationscontroller.h"
+#include "input/inputguard.h"
 #include "installation/currentinstallationchecker.h"
 #include "logging/thelogger.h"
 #include "temporaryhome.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -110,14 +112,15 @@ static QString idOf(QQuickItem *item)
     return id.isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : id;
 }
 
-// What a screen reader's "Press" does.
-static bool accessiblePress(QQuickItem *item)
+// What a screen reader's "Press", or another of its actions, does.
+static bool accessiblePress(QQuickItem *item,
+                            const QString &action = QAccessibleActionInterface::pressAction())
 {
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
     QAccessibleActionInterface *actions = accessible ? accessible->actionInterface() : nullptr;
-    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+    if (!actions || !actions->actionNames().contains(action))
         return false;
-    actions->doAction(QAccessibleActionInterface::pressAction());
+    actions->doAction(action);
     return true;
 }
 
@@ -137,6 +140,9 @@ static QList<QQuickItem *> controls(QQuickItem *page)
     }
     return result;
 }
+
+// The input protection's clock, which only the tests move on.
+static qint64 testClock = 0;
 
 // The wizard's main scene, loaded from the compiled resources as the program loads it.
 class Wizard
@@ -210,7 +216,17 @@ public:
         return QTest::qWaitFor([this] { return !stackView->property("busy").toBool(); });
     }
 
+    static void pass(qint64 milliseconds) { testClock += milliseconds; }
+
+    // A deliberate click: the user has looked at what the window shows.
     bool click(QQuickItem *item)
+    {
+        pass(InputGuard::settleTime);
+        return quickClick(item);
+    }
+
+    // A click at once, as a quick or heavy-handed user gives it.
+    bool quickClick(QQuickItem *item)
     {
         if (!item || !item->isVisible() || !item->isEnabled())
             return false;
@@ -229,9 +245,28 @@ public:
         return QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == window; });
     }
 
+    // A deliberate key stroke, after the user has looked at what the window shows.
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(window, key, modifiers);
+        pass(InputGuard::settleTime);
+        quickKey(key, modifiers);
+    }
+
+    // A key stroke at once. The events carry the clock as their time stamp, as the window
+    // system's do.
+    void quickKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::KeyPress, key, modifiers);
+        send(QEvent::KeyRelease, key, modifiers);
+    }
+
+    void send(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              bool autoRepeat = false)
+    {
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        QKeyEvent event(type, key, modifiers, text, autoRepeat);
+        event.setTimestamp(ulong(testClock));
+        QCoreApplication::sendEvent(window, &event);
     }
 
     // The page that holds an item.
@@ -299,6 +334,13 @@ private slots:
     void doublePressAnswersOnePrompt();
     void keysDuringPageTransitionsLandOnTheNewPage();
     void returnActivatesAndEscapeDeclines();
+    void nothingActsBeforeTheSettleTime_data();
+    void nothingActsBeforeTheSettleTime();
+    void heldKeyAnswersOneQuestion_data();
+    void heldKeyAnswersOneQuestion();
+    void coveredCheckBoxesIgnoreAssistiveTechnology_data();
+    void coveredCheckBoxesIgnoreAssistiveTechnology();
+    void keyboardGoesStraightToTheNextControl();
 
 private:
     bool startWizard();
@@ -320,6 +362,7 @@ private:
 
 void PageFlowTest::initTestCase()
 {
+    InputGuard::setClock([] { return testClock; });
     qmlRegisterType<CurrentInstallationChecker>("Veridalis", 1, 0, "CurrentInstallation");
     qmlRegisterType<FileOperationsController>("Veridalis", 1, 0, "FileOperations");
     qmlRegisterType<TheLogger>("Veridalis", 1, 0, "Logger");
@@ -1338,6 +1381,298 @@ void PageFlowTest::returnActivatesAndEscapeDeclines()
     QVERIFY(replaced.readAll()
             == resourceContent(QStringLiteral(":/assets/PlateDefinitions/")
                                + packageName(catalogue.at(1).model)));
+}
+
+void PageFlowTest::nothingActsBeforeTheSettleTime_data()
+{
+    // A first, deliberate press brings something new onto the screen; a second one, quick or
+    // heavy-handed, comes that long after it appeared.
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("key"); // 0: a click on the control that has the keyboard
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("acts");
+
+    const QList<std::tuple<const char *, int>> situations = {
+        { "Space on Next, then on the first check box", Qt::Key_Space },
+        { "Return on the folder confirmation, then on Change", Qt::Key_Return },
+        { "Return on Import, then on the question", Qt::Key_Return },
+        { "Return on Import, then on Finish of the failure page", Qt::Key_Return },
+        { "Escape on the first question, then on the second", Qt::Key_Escape },
+        { "Return on the last question, then on Finish", Qt::Key_Return },
+        { "Return on Import, then a click on the question", 0 },
+    };
+    for (const auto &[situation, key] : situations) {
+        for (int after : { 50, 250, 499, 500, 600 }) {
+            QTest::addRow("%s, %d ms", situation, after)
+                << QString::fromLatin1(situation) << key << after
+                << (after >= InputGuard::settleTime);
+        }
+    }
+}
+
+void PageFlowTest::nothingActsBeforeTheSettleTime()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, key);
+    QFETCH(int, after);
+    QFETCH(bool, acts);
+
+    const QString chosen = m_prefix->native(QStringLiteral("C:\\Chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    QVERIFY(m_prefix->writeConfigFile("PlateNames=\r\n"));
+    if (situation.contains(QLatin1String("failure"))) {
+        QVERIFY(QDir().mkpath(m_prefix->native(defaultFolder + QStringLiteral("\\Help"))));
+    } else {
+        QVERIFY(m_prefix->makeInstallation());
+        const QList<int> existing = situation.contains(QLatin1String("last question"))
+            ? QList<int> { 2 }
+            : QList<int> { 0, 1 };
+        for (int row : existing)
+            QVERIFY(writePackage(row, "an earlier release"));
+    }
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+    int answers = 0;
+    connect(m_wizard->operationsManager, &FileOperationsController::logText, this,
+            [&](const QString &message) {
+                answers += message.startsWith(QLatin1String("shouldOverwrite: ")) ? 1 : 0;
+            });
+    QSignalSpy quit(&m_wizard->engine(), &QQmlEngine::quit);
+    QQuickItem *intro = m_wizard->currentPage();
+    auto progressPage = [this] {
+        return m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    };
+    auto import = [this] {
+        return goToSelection()
+            && m_wizard->tabTo(Wizard::itemById(m_wizard->currentPage(), "goButton"));
+    };
+    // What the second press would do if it acted.
+    std::function<bool()> acted;
+
+    if (situation.startsWith(QLatin1String("Space on Next"))) {
+        QVERIFY(m_wizard->tabTo(Wizard::itemById(intro, "nextButton")));
+        m_wizard->key(Qt::Key_Space);
+        QVERIFY(m_wizard->settle());
+        QObject *checkBox = Wizard::byId(rowLabel(catalogue.at(0).name), "checkBox");
+        acted = [checkBox] {
+            return !checkBox->property("checked").toBool();
+        };
+    } else if (situation.contains(QLatin1String("folder confirmation"))) {
+        QVERIFY(chooseFolder(chosen));
+        QVERIFY(m_wizard->activate());
+        m_wizard->key(Qt::Key_Return);
+        QVERIFY(!Wizard::itemById(intro, "pathChangeWarning")->isVisible());
+        QObject *fileDialog = folderChooser(intro);
+        acted = [fileDialog] {
+            return fileDialog->property("visible").toBool();
+        };
+    } else if (situation.contains(QLatin1String("failure page"))) {
+        QVERIFY(import());
+        m_wizard->key(Qt::Key_Return);
+        QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("FinishWithFailures"));
+        QVERIFY(m_wizard->settle());
+        acted = [&quit] {
+            return quit.count() > 0;
+        };
+    } else if (situation.contains(QLatin1String("second"))) {
+        QVERIFY(import());
+        m_wizard->key(Qt::Key_Return);
+        QQuickItem *overlay = Wizard::itemById(progressPage(), "overWriteWarning");
+        QTRY_VERIFY(overlay->isVisible());
+        QVERIFY(m_wizard->settle());
+        m_wizard->key(Qt::Key_Escape);
+        QVERIFY(!overlay->isVisible());
+        QTRY_VERIFY(overlay->isVisible());
+        acted = [&answers] {
+            return answers == 2;
+        };
+    } else if (situation.contains(QLatin1String("last question"))) {
+        QVERIFY(import());
+        m_wizard->key(Qt::Key_Return);
+        QTRY_VERIFY(Wizard::itemById(progressPage(), "overWriteWarning")->isVisible());
+        QVERIFY(m_wizard->settle());
+        m_wizard->key(Qt::Key_Return);
+        QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+        QVERIFY(m_wizard->settle());
+        acted = [&quit] {
+            return quit.count() > 0;
+        };
+    } else {
+        QVERIFY(import());
+        m_wizard->key(Qt::Key_Return);
+        QTRY_VERIFY(Wizard::itemById(progressPage(), "overWriteWarning")->isVisible());
+        QVERIFY(m_wizard->settle());
+        acted = [&answers] {
+            return answers == 1;
+        };
+    }
+    QVERIFY(!acted());
+
+    Wizard::pass(after);
+    if (key)
+        m_wizard->quickKey(Qt::Key(key));
+    else
+        m_wizard->quickClick(m_wizard->window->activeFocusItem());
+    QCOMPARE(acted(), acts);
+}
+
+void PageFlowTest::heldKeyAnswersOneQuestion_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("flagged"); // else as X11 often sends it: releases and presses
+
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << false;
+    QTest::newRow("Return, repeats flagged") << int(Qt::Key_Return) << true;
+}
+
+void PageFlowTest::heldKeyAnswersOneQuestion()
+{
+    QFETCH(int, key);
+    QFETCH(bool, flagged);
+
+    QVERIFY(m_prefix->makeInstallation());
+    for (int row = 0; row < catalogue.size(); ++row)
+        QVERIFY(writePackage(row, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+    QVERIFY(goToSelection());
+    QStringList answers;
+    connect(m_wizard->operationsManager, &FileOperationsController::logText, this,
+            [&](const QString &message) {
+                if (message.startsWith(QLatin1String("shouldOverwrite: ")))
+                    answers.append(message);
+            });
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QQuickItem *overlay = Wizard::itemById(page, "overWriteWarning");
+    QTRY_VERIFY(overlay->isVisible());
+    QVERIFY(m_wizard->settle());
+
+    // Held for two seconds with the keyboard's usual repeat, 25 a second, while the next question
+    // comes.
+    Wizard::pass(InputGuard::settleTime);
+    m_wizard->send(QEvent::KeyPress, Qt::Key(key));
+    auto repeatFor = [&](int milliseconds) {
+        for (int held = 0; held < milliseconds; held += 40) {
+            Wizard::pass(40);
+            if (!flagged)
+                m_wizard->send(QEvent::KeyRelease, Qt::Key(key));
+            m_wizard->send(QEvent::KeyPress, Qt::Key(key), Qt::NoModifier, flagged);
+        }
+    };
+    repeatFor(600);
+    QCOMPARE(answers.size(), 1);
+    QTRY_VERIFY(overlay->isVisible());
+    QCOMPARE(text(Wizard::byId(page, "operationText")),
+             QStringLiteral("Copying: ") + queuedName(catalogue.at(1).model));
+    repeatFor(1400);
+    Wizard::pass(40);
+    m_wizard->send(QEvent::KeyRelease, Qt::Key(key));
+    QCOMPARE(answers.size(), 1);
+    QVERIFY(overlay->isVisible());
+
+    // A new stroke answers the question on the screen.
+    m_wizard->key(Qt::Key(key));
+    QCOMPARE(answers.size(), 2);
+    QCOMPARE(answers.at(0), answers.at(1));
+}
+
+void PageFlowTest::coveredCheckBoxesIgnoreAssistiveTechnology_data()
+{
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("Toggle") << QAccessibleActionInterface::toggleAction();
+    QTest::newRow("Press") << QAccessibleActionInterface::pressAction();
+}
+
+void PageFlowTest::coveredCheckBoxesIgnoreAssistiveTechnology()
+{
+    QFETCH(QString, action);
+
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(1, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(goToSelection());
+    QQuickItem *selection = m_wizard->currentPage();
+    auto *model = qobject_cast<QAbstractListModel *>(Wizard::byId(selection, "availablePlates"));
+    const int dataEnable = model->roleNames().key("dataEnable", -1);
+    // The check boxes of this page, also once it is covered.
+    QList<QQuickItem *> checkBoxes;
+    for (const Plate &plate : catalogue)
+        checkBoxes << qobject_cast<QQuickItem *>(Wizard::byId(rowLabel(plate.name), "checkBox"));
+    auto checkBox = [&](int row) {
+        return checkBoxes.at(row);
+    };
+    auto ticked = [&](int row) {
+        const bool checked = checkBox(row)->property("checked").toBool();
+        return checked == model->data(model->index(row), dataEnable).toBool() ? checked : !checked;
+    };
+
+    // Not yet settled: nothing; then the action works as before.
+    QVERIFY(accessiblePress(checkBox(0), action));
+    QVERIFY(ticked(0));
+    Wizard::pass(InputGuard::settleTime);
+    QVERIFY(accessiblePress(checkBox(0), action));
+    QVERIFY(!ticked(0));
+    QVERIFY(accessiblePress(checkBox(0), action));
+    QVERIFY(ticked(0));
+
+    // Covered by the progress page and its question, and later by the last page.
+    QVERIFY(m_wizard->click(Wizard::itemById(selection, "goButton")));
+    QQuickItem *overlay = Wizard::itemById(
+        m_wizard->pageOnStack(QStringLiteral("ImportProgressPage")), "overWriteWarning");
+    QTRY_VERIFY(overlay->isVisible());
+    QVERIFY(m_wizard->settle());
+    Wizard::pass(InputGuard::settleTime);
+    for (int row = 0; row < catalogue.size(); ++row) {
+        accessiblePress(checkBox(row), action);
+        QVERIFY(ticked(row));
+    }
+    QVERIFY(m_wizard->click(Wizard::itemById(
+        m_wizard->pageOnStack(QStringLiteral("ImportProgressPage")), "acceptButton")));
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QVERIFY(m_wizard->settle());
+    Wizard::pass(InputGuard::settleTime);
+    for (int row = 0; row < catalogue.size(); ++row) {
+        accessiblePress(checkBox(row), action);
+        QVERIFY(ticked(row));
+    }
+    QCOMPARE(installedPackages().size(), 4);
+}
+
+// A screen reader announces whatever takes the keyboard: it goes from control to control, never
+// through the stack or a page, unnamed, when a page comes, a question goes or the window becomes
+// active again. ("Back" is the exception: Qt's stack gives the keyboard to the page beneath while
+// that page is still disabled, and so keeps it for a moment itself.)
+void PageFlowTest::keyboardGoesStraightToTheNextControl()
+{
+    const QString chosen = m_prefix->native(QStringLiteral("C:\\Chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+    QStringList strays;
+    connect(m_wizard->window, &QQuickWindow::activeFocusItemChanged, this, [&] {
+        QQuickItem *item = m_wizard->window->activeFocusItem();
+        if (item == m_wizard->stackView || m_wizard->pages().contains(item))
+            strays << idOf(item);
+    });
+    QQuickItem *intro = m_wizard->currentPage();
+
+    QVERIFY(chooseFolder(chosen));
+    QVERIFY(m_wizard->activate());
+    QVERIFY(m_wizard->click(Wizard::itemById(intro, "revertButton")));
+    QVERIFY(goToSelection());
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    QQuickItem *progress = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QTRY_VERIFY(Wizard::itemById(progress, "overWriteWarning")->isVisible());
+    QVERIFY(m_wizard->settle());
+    QVERIFY(m_wizard->click(Wizard::itemById(progress, "acceptButton")));
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QLatin1String(", "))));
 }
 
 QTEST_MAIN(PageFlowTest)

@@ -1,7 +1,10 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
+import Veridalis 1.0
 
-Item {
+// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
+// control: resting on the page, it would have a screen reader announce an unnamed pane.
+FocusScope {
     property string failedFile: ""
 
     Component.onCompleted: failedFile = operationsManager.currentFile()
@@ -14,7 +17,6 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 20
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -27,22 +29,19 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 20
         anchors.right: parent.right
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
     Button {
         text: "Finish"
+        focus: true
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
         onClicked: Qt.quit()
         // The page's only control, and the last one: it takes the keyboard when the page opens,
         // and tells a screen reader how the import ended.
-        enabled: stackView.currentItem === parent
-        onEnabledChanged: if (enabled) forceActiveFocus()
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
+        InputGuard.shown: enabled && !stackView.busy
         Accessible.description: titleText.text + " " + bodyText.text
     }
 }

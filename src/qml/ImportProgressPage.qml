@@ -2,15 +2,14 @@ import QtQuick 2.0
 import QtQuick.Controls 1.4
 import Veridalis 1.0
 
-Item {
+// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
+// control: resting on the page, it would have a screen reader announce an unnamed pane.
+FocusScope {
     id: importProgressPage
 
     property string currentFileText: ""
 
-    // Only the page on top of the stack takes focus, keys and the actions of assistive
-    // technology.
-    enabled: stackView.currentItem === importProgressPage
-    onEnabledChanged: if (enabled) focusFirstControl()
+    InputGuard.shown: enabled && !stackView.busy
 
     // Without a question the keyboard rests on the progress bar, so that a screen reader has
     // something to read.
@@ -54,8 +53,10 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 20
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
+        // Once a file: the counter has moved on before the line does.
+        onTextChanged: progressBar.Accessible.description = text + ", " + progressLabel.numBer
+                       + " of " + operationsManager.totalOperations
     }
 
     ProgressBar {
@@ -67,8 +68,10 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 20
         activeFocusOnTab: true
+        focus: true
         // Qt's accessibility bridge gives a progress bar no value, so its name says how far the
-        // run is.
+        // run is. Qt 5 has no live regions: the description, which a screen reader reads as it
+        // changes while the bar has the keyboard, says what the run does (operationText).
         Accessible.name: Math.round(value * 100) + " %"
     }
 
@@ -80,7 +83,6 @@ Item {
         anchors.bottom: progressBar.top
         anchors.bottomMargin: 10
         anchors.right: progressBar.right
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -99,8 +101,14 @@ Item {
             }
         }
         enabled: visible
-        // Shown, the prompt takes the keyboard; answered, it gives it back.
-        onEnabledChanged: if (importProgressPage.enabled) importProgressPage.focusFirstControl()
+        InputGuard.shown: visible
+        // Shown, the prompt takes the keyboard; answered, it gives it back before it goes, so
+        // that the keyboard never rests on the stack.
+        onEnabledChanged: if (enabled && importProgressPage.enabled) acceptButton.forceActiveFocus()
+        function hide() {
+            progressBar.forceActiveFocus()
+            visible = false
+        }
         Keys.onEscapePressed: revertButton.clicked()
         Accessible.role: Accessible.AlertMessage
         Accessible.name: errorText.text
@@ -129,23 +137,6 @@ Item {
         }
 
         Button {
-            id: acceptButton
-            text: qsTr("Continue")
-            width: dialogBox.width / 5
-            anchors.right: dialogBox.right
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                overWriteWarning.visible = false
-                operationsManager.duplicateFileOperation(true)
-            }
-            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
-            KeyNavigation.tab: revertButton
-            KeyNavigation.backtab: revertButton
-        }
-
-        Button {
             id: revertButton
             text: qsTr("Skip")
             width: dialogBox.width / 5
@@ -153,13 +144,26 @@ Item {
             anchors.bottom: dialogBox.bottom
             anchors.margins: 15
             onClicked: {
-                overWriteWarning.visible = false
+                overWriteWarning.hide()
                 operationsManager.duplicateFileOperation(false)
             }
-            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
             KeyNavigation.tab: acceptButton
             KeyNavigation.backtab: acceptButton
+        }
+
+        Button {
+            id: acceptButton
+            text: qsTr("Continue")
+            width: dialogBox.width / 5
+            anchors.right: dialogBox.right
+            anchors.bottom: dialogBox.bottom
+            anchors.margins: 15
+            onClicked: {
+                overWriteWarning.hide()
+                operationsManager.duplicateFileOperation(true)
+            }
+            KeyNavigation.tab: revertButton
+            KeyNavigation.backtab: revertButton
         }
     }
 }

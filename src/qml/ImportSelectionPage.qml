@@ -1,23 +1,25 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
+import QtQuick.Controls.Styles 1.4
+import Veridalis 1.0
 
-Item {
+// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
+// control: resting on the page, it would have a screen reader announce an unnamed pane.
+FocusScope {
     id: settingsPage
 
-    // Only the page on top of the stack takes focus, keys and the actions of assistive
-    // technology; the one beneath is disabled also while it still slides away.
-    enabled: stackView.currentItem === settingsPage
-    onEnabledChanged: if (enabled) focusFirstControl()
+    InputGuard.shown: enabled && !stackView.busy
 
     function focusFirstControl() {
         focusRow(0)
     }
 
-    // The list's own arrow keys would give the keyboard to the row, which is no control.
+    // The list's own arrow keys, and its current row, would give the keyboard to the row, which
+    // is no control.
     function focusRow(row) {
-        listview.currentIndex = Math.max(0, Math.min(row, listview.count - 1))
-        if (listview.currentItem)
-            listview.currentItem.checkBox.forceActiveFocus()
+        var item = listview.itemAtIndex(Math.max(0, Math.min(row, listview.count - 1)))
+        if (item)
+            item.checkBox.forceActiveFocus()
     }
 
     Text {
@@ -27,7 +29,6 @@ Item {
         anchors.top: parent.top
         anchors.topMargin: 15
         anchors.horizontalCenter: listview.horizontalCenter
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -39,44 +40,6 @@ Item {
         anchors.bottom: goButton.top
         anchors.bottomMargin: 10
         anchors.horizontalCenter: parent.horizontalCenter
-    }
-
-    Button {
-        id: backButton
-        text: "Back"
-        width: (parent.width / 1.5) / 5
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 10
-        onClicked: stackView.pop()
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
-    }
-
-    Button {
-        id: goButton
-        text: qsTr("Import")
-        width: (parent.width / 1.5) / 5
-        anchors.right: parent.right
-        anchors.rightMargin: 10
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 10
-        onClicked: {
-            var total = 1
-            for (var i = 0; i < availablePlates.count; i++) {
-                if (availablePlates.get(i).dataEnable !== false) {
-                    operationsManager.addFile("\\Plates\\" + availablePlates.get(i).plateFileName,
-                                              availablePlates.get(i).platePath)
-                    operationsManager.addEnableText(availablePlates.get(i).enableText)
-                    total++
-                }
-            }
-            operationsManager.setWorkingPath(currentInstallation.currentInstallationPath)
-            operationsManager.setTotalOperations(total)
-            stackView.push("ImportProgressPage.qml")
-        }
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
     ListModel {
@@ -118,6 +81,11 @@ Item {
         spacing: 20
         clip: true
         model: availablePlates
+        // The list holds the keyboard until its rows are made, named as the heading above it.
+        focus: true
+        currentIndex: -1
+        Accessible.role: Accessible.List
+        Accessible.name: foundPlateDefinitionsLabel.text
         delegate: Rectangle {
             color: "#494949"
             width: listview.width
@@ -128,6 +96,7 @@ Item {
             CheckBox {
                 id: checkBox
                 checked: true
+                focus: index === 0
                 height: labelText.height
                 width: height
                 anchors.left: parent.left
@@ -136,6 +105,14 @@ Item {
                 Keys.onUpPressed: settingsPage.focusRow(index - 1)
                 Keys.onDownPressed: settingsPage.focusRow(index + 1)
                 Accessible.name: model.name
+                // Qt would tick a box for assistive technology even on a covered page.
+                Accessible.onPressAction: if (InputGuard.takesInput()) checked = !checked
+                Accessible.onToggleAction: if (InputGuard.takesInput()) checked = !checked
+                // The box alone; the style's focus frame around the empty label would stand
+                // beside it as a stray oval.
+                style: CheckBoxStyle {
+                    label: Item {}
+                }
             }
 
             Text {
@@ -152,6 +129,40 @@ Item {
                     onClicked: checkBox.checked = !checkBox.checked
                 }
             }
+        }
+    }
+
+    Button {
+        id: backButton
+        text: "Back"
+        width: (parent.width / 1.5) / 5
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 10
+        onClicked: stackView.pop()
+    }
+
+    Button {
+        id: goButton
+        text: qsTr("Import")
+        width: (parent.width / 1.5) / 5
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        onClicked: {
+            var total = 1
+            for (var i = 0; i < availablePlates.count; i++) {
+                if (availablePlates.get(i).dataEnable !== false) {
+                    operationsManager.addFile("\\Plates\\" + availablePlates.get(i).plateFileName,
+                                              availablePlates.get(i).platePath)
+                    operationsManager.addEnableText(availablePlates.get(i).enableText)
+                    total++
+                }
+            }
+            operationsManager.setWorkingPath(currentInstallation.currentInstallationPath)
+            operationsManager.setTotalOperations(total)
+            stackView.push("ImportProgressPage.qml")
         }
     }
 }

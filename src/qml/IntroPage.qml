@@ -1,13 +1,13 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
+import Veridalis 1.0
 
-Item {
+// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
+// control: resting on the page, it would have a screen reader announce an unnamed pane.
+FocusScope {
     id: root
 
-    // Only the page on top of the stack takes focus, keys and the actions of assistive
-    // technology; the one beneath is disabled also while it still slides away.
-    enabled: stackView.currentItem === root
-    onEnabledChanged: if (enabled) focusFirstControl()
+    InputGuard.shown: enabled && !stackView.busy
 
     function focusFirstControl() {
         if (pathChangeWarning.visible)
@@ -41,7 +41,6 @@ Item {
         anchors.leftMargin: 20
         anchors.right: parent.right
         anchors.rightMargin: 20
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -52,7 +51,6 @@ Item {
         anchors.top: line1Text.bottom
         anchors.topMargin: 20
         anchors.left: installationPathTextField.left
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -60,12 +58,14 @@ Item {
         id: installationPathTextField
         text: currentInstallation.currentInstallationPath
         readOnly: true
+        focus: true
         anchors.top: installationPathLabel.bottom
         anchors.left: parent.left
         anchors.right: changeInstallationPathButton.left
         anchors.margins: 10
         Accessible.name: installationPathLabel.text
-        Accessible.description: warningLabel.text
+        // Screen readers read a read-only field's text only letter by letter.
+        Accessible.description: text + ", " + warningLabel.text
     }
 
     Text {
@@ -75,7 +75,6 @@ Item {
         anchors.top: installationPathTextField.bottom
         anchors.topMargin: 5
         anchors.left: installationPathTextField.left
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -91,8 +90,6 @@ Item {
             fileDialogLoader.active = true
             fileDialogLoader.item.visible = true
         }
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
     Button {
@@ -103,8 +100,6 @@ Item {
         anchors.right: parent.right
         anchors.margins: 10
         onClicked: stackView.push("ImportSelectionPage.qml")
-        Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-        Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
     }
 
     // The controls beneath stay enabled, since the mouse reaches them through the overlay; the
@@ -123,13 +118,13 @@ Item {
             }
         }
         enabled: visible
-        // Shown, it takes the keyboard; hidden by an answer, it gives it back to "Change", which
-        // led to it.
-        onEnabledChanged: {
-            if (enabled)
-                acceptButton.forceActiveFocus()
-            else if (root.enabled)
-                changeInstallationPathButton.forceActiveFocus()
+        InputGuard.shown: visible
+        // Shown, it takes the keyboard; answered, it gives it back to "Change", which led to it,
+        // before it goes, so that the keyboard never rests on the stack.
+        onEnabledChanged: if (enabled) acceptButton.forceActiveFocus()
+        function hide() {
+            changeInstallationPathButton.forceActiveFocus()
+            visible = false
         }
         Keys.onEscapePressed: revertButton.clicked()
         Accessible.role: Accessible.AlertMessage
@@ -157,23 +152,6 @@ Item {
         }
 
         Button {
-            id: acceptButton
-            text: qsTr("Continue")
-            width: dialogBox.width / 5
-            anchors.right: dialogBox.right
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(installationPathTextField.text))
-                pathChangeWarning.visible = false
-            }
-            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
-            KeyNavigation.tab: revertButton
-            KeyNavigation.backtab: revertButton
-        }
-
-        Button {
             id: revertButton
             text: qsTr("Revert")
             width: dialogBox.width / 5
@@ -183,12 +161,28 @@ Item {
             onClicked: {
                 installationPathTextField.text = currentInstallation.defaultPath()
                 currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(currentInstallation.defaultPath()))
-                pathChangeWarning.visible = false
+                pathChangeWarning.hide()
             }
-            Keys.onReturnPressed: if (!event.isAutoRepeat) clicked()
-            Keys.onEnterPressed: if (!event.isAutoRepeat) clicked()
             KeyNavigation.tab: acceptButton
             KeyNavigation.backtab: acceptButton
+        }
+
+        Button {
+            id: acceptButton
+            text: qsTr("Continue")
+            width: dialogBox.width / 5
+            anchors.right: dialogBox.right
+            anchors.bottom: dialogBox.bottom
+            anchors.margins: 15
+            onClicked: {
+                currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(installationPathTextField.text))
+                pathChangeWarning.hide()
+            }
+            KeyNavigation.tab: revertButton
+            KeyNavigation.backtab: revertButton
+            // The question may come while the window is still busy with the folder chooser, when
+            // an alert goes unheard; with the button that has the keyboard it is read.
+            Accessible.description: errorText.text
         }
     }
 }

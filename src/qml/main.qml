@@ -9,6 +9,26 @@ Window {
     height: 375
     title: qsTr("Tessaron VEXA2 Plate Importer")
 
+    // The control that has the keyboard: the item that has it, or the control it belongs to, as
+    // the field's own text input belongs to the field.
+    readonly property Item focusedControl: {
+        var item = activeFocusItem
+        while (item && !item.activeFocusOnTab)
+            item = item.parent
+        return item
+    }
+
+    // A screen reader hears of the keyboard's place from a change of it; the first page takes
+    // it before the window shows, and a control can take it while the window waits for the
+    // folder chooser. So it is given again whenever the window becomes active.
+    onActiveChanged: {
+        var control = focusedControl
+        if (!active || !control)
+            return
+        stackView.forceActiveFocus()
+        control.forceActiveFocus()
+    }
+
     Rectangle {
         id: bg
         anchors.fill: parent
@@ -55,7 +75,6 @@ Window {
         anchors.verticalCenter: korvaLogo.verticalCenter
         anchors.right: parent.right
         anchors.rightMargin: 20
-        Accessible.role: Accessible.StaticText
         // Without the markup that raises the registered sign
         Accessible.name: text.replace(/<[^>]*>/g, "")
     }
@@ -66,7 +85,6 @@ Window {
         color: "#A5B522"
         anchors.top: appTitleText.bottom
         anchors.left: appTitleText.left
-        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
@@ -78,5 +96,60 @@ Window {
         anchors.bottom: parent.bottom
         anchors.top: updateText.bottom
         anchors.margins: 15
+
+        // Only the page on top takes focus, keys and the actions of assistive technology; the
+        // one beneath is disabled also while it still slides away. A page is made enabled, so
+        // that the keyboard goes from the old page straight to the new one: resting on the stack
+        // in between, it would have a screen reader announce an unnamed pane.
+        property Item pageOnTop: null
+        onCurrentItemChanged: {
+            var previous = pageOnTop
+            pageOnTop = currentItem
+            if (!currentItem)
+                return
+            currentItem.enabled = true
+            if (currentItem.focusFirstControl)
+                currentItem.focusFirstControl()
+            else
+                currentItem.nextItemInFocusChain().forceActiveFocus()
+            if (previous && previous !== currentItem)
+                previous.enabled = false
+        }
+
+        // Return and Enter press the button that has the keyboard, as Space does; the keys of
+        // every page come by here.
+        Keys.onReturnPressed: pressFocusedButton(event)
+        Keys.onEnterPressed: pressFocusedButton(event)
+
+        function pressFocusedButton(event) {
+            var item = activeFocusItem
+            if (item && item.Accessible.role === Accessible.Button)
+                item.clicked()
+            else
+                event.accepted = false
+        }
+    }
+
+    // Where the keyboard is: a ring around the control that has it, dark against the light
+    // control and light against the dark page behind it, whatever the control's style shows.
+    Rectangle {
+        id: focusRing
+        property Item control: focusedControl
+        parent: control ? control : bg
+        visible: control !== null
+        anchors.fill: parent
+        anchors.margins: -4
+        z: 1
+        color: "transparent"
+        border.width: 2
+        border.color: "#ffd23f"
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 2
+            color: "transparent"
+            border.width: 2
+            border.color: "black"
+        }
     }
 }
