@@ -259,9 +259,8 @@ void FinalOperationTest::configurationLeftAloneOnFailure()
     controller.doFinalOperation();
 
     QCOMPARE(recorder.events(),
-             QStringList({ QStringLiteral("log: looking for config file"),
-                           QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile() })
-                 + messages + QStringList({ QStringLiteral("couldNotFindVexaConfig") }));
+             configLookupEvents() + messages
+                 + QStringList({ QStringLiteral("couldNotFindVexaConfig") }));
     QCOMPARE(QFileInfo::exists(config), atConfigPath != QLatin1String("nothing"));
     QCOMPARE(QFileInfo(config).isDir(), atConfigPath == QLatin1String("folder"));
     QCOMPARE(prefix.readConfigFile(), content);
@@ -295,11 +294,11 @@ void FinalOperationTest::configurationPermissionsCannotBeSet()
 
     controller.doFinalOperation();
 
-    QCOMPARE(recorder.events(),
-             QStringList({ QStringLiteral("log: looking for config file"),
-                           QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile(),
-                           QStringLiteral("log: Unable to set permissions on vexa2config file"),
-                           QStringLiteral("couldNotFindVexaConfig") }));
+    QCOMPARE(
+        recorder.events(),
+        configLookupEvents()
+            + QStringList({ QStringLiteral("log: Unable to set permissions on vexa2config file"),
+                            QStringLiteral("couldNotFindVexaConfig") }));
     QCOMPARE(QFileInfo(config).symLinkTarget(), othersFile);
     QCOMPARE(contentOf(othersFile), othersContent);
     QCOMPARE(modeOf(othersFile), othersMode);
@@ -398,10 +397,9 @@ void FinalOperationTest::configurationReadFailingMidwayKeepsTheFile()
     qunsetenv("PLATEIMPORTER_FAILING_READ");
 
     QCOMPARE(recorder.events(),
-             QStringList({ QStringLiteral("log: looking for config file"),
-                           QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile(),
-                           QStringLiteral("log: Unable to open vexa2config file"),
-                           QStringLiteral("couldNotFindVexaConfig") }));
+             configLookupEvents()
+                 + QStringList({ QStringLiteral("log: Unable to open vexa2config file"),
+                                 QStringLiteral("couldNotFindVexaConfig") }));
     QCOMPARE(prefix.readConfigFile(), config);
 #endif
 }

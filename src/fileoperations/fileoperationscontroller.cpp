@@ -1,6 +1,7 @@
 #include "fileoperationscontroller.h"
 
 #include "platenamesrewrite.h"
+#include "platform/deskuser.h"
 #include "platform/platformpaths.h"
 #include "vexaconfigfile.h"
 
@@ -339,7 +340,12 @@ bool FileOperationsController::updateConfigFile()
         m_enableTexts.append(QLatin1Char(',') + text);
 
     emit logText(QStringLiteral("looking for config file"));
-    const QString located = VexaConfigFile::path(Platform::roamingAppDataLocation());
+    const Platform::ConfigurationLocation where = Platform::configurationLocation();
+    if (!where.user.isEmpty())
+        emit logText(QStringLiteral("Configuration file of user: ") + where.user);
+    if (!where.runningAs.isEmpty())
+        emit logText(QStringLiteral("Running as user: ") + where.runningAs);
+    const QString located = VexaConfigFile::path(where.roamingLocation);
     if (located.isEmpty())
         return false;
     emit logText(QStringLiteral("Vexa file: ") + located);
