@@ -2,6 +2,7 @@
 
 #include "platenamesrewrite.h"
 #include "platform/deskuser.h"
+#include "platform/fileaccess.h"
 #include "platform/platformpaths.h"
 #include "vexaconfigfile.h"
 
@@ -381,6 +382,7 @@ bool FileOperationsController::updateConfigFile()
 
     // Replaced in one step: a write that fails leaves the old file untouched. The new line holds
     // no line end.
+    const Platform::FileAccess access(Platform::nativePath(path));
     QSaveFile saved(Platform::nativePath(path));
     if (!saved.open(QIODevice::WriteOnly)
         || !writeAll(saved, VexaConfigFile::encode(rewrite.before))
@@ -390,5 +392,7 @@ bool FileOperationsController::updateConfigFile()
         emit logText(QStringLiteral("Unable to write vexa2config file, left it unchanged"));
         return false;
     }
+    // An administrator's process may have written the file of the user at the desk.
+    access.restore(Platform::nativePath(path));
     return true;
 }

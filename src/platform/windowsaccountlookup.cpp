@@ -1,9 +1,9 @@
 #include "windowsaccountlookup.h"
 
 #include <QVarLengthArray>
+#include <qt_windows.h>
 
 #include <sddl.h>
-#include <windows.h>
 #include <wtsapi32.h>
 
 namespace Platform {
@@ -50,7 +50,7 @@ bool WindowsAccountLookup::processAccount(Account *account) const
         return false;
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    QVarLengthArray<char, 256> buffer(int(size));
+    QVarLengthArray<char, 256> buffer(static_cast<int>(size));
     const bool found = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)
         && accountOfSid(reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid, account);
     CloseHandle(token);
@@ -83,8 +83,8 @@ bool WindowsAccountLookup::sessionAccount(Account *account) const
     LookupAccountNameW(nullptr, qualified.c_str(), nullptr, &sidSize, nullptr, &domainSize, &use);
     if (sidSize == 0)
         return false;
-    QVarLengthArray<char, 128> sid(int(sidSize));
-    QVarLengthArray<wchar_t, 256> foundDomain(int(domainSize + 1));
+    QVarLengthArray<char, 128> sid(static_cast<int>(sidSize));
+    QVarLengthArray<wchar_t, 256> foundDomain(static_cast<int>(domainSize + 1));
     if (!LookupAccountNameW(nullptr, qualified.c_str(), sid.data(), &sidSize, foundDomain.data(),
                             &domainSize, &use))
         return false;
@@ -105,7 +105,7 @@ static QString registryText(HKEY root, const QString &key, const QString &value)
             != ERROR_SUCCESS
         || bytes < sizeof(wchar_t))
         return QString();
-    QVarLengthArray<wchar_t, 260> text(int(bytes / sizeof(wchar_t)) + 1);
+    QVarLengthArray<wchar_t, 260> text(static_cast<int>(bytes / sizeof(wchar_t)) + 1);
     if (RegGetValueW(root, keyName.c_str(), valueName.c_str(), flags, nullptr, text.data(), &bytes)
         != ERROR_SUCCESS)
         return QString();
