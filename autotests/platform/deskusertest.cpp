@@ -198,12 +198,16 @@ void DeskUserTest::registersForTheUserAtTheDesk()
     const QByteArray after = configWithPlates(r27kText + QLatin1Char(',') + r27nText);
     // The process's own roaming folder is the administrator's.
     QVERIFY(prefix.writeConfigFile(before));
-    // On Windows the prefix is the test run's own, whose users folder must not keep the profile.
-    const QString deskProfile = deskFile.section(QLatin1Char('\\'), 0, 2);
-    const bool madeProfile = !deskFile.isEmpty() && !QFileInfo::exists(prefix.native(deskProfile));
-    const auto removeProfile = qScopeGuard([&] {
-        if (madeProfile)
-            QDir(prefix.native(deskProfile)).removeRecursively();
+    // On Windows the prefix is the test run's own, which must not keep the folders made here.
+    QString made;
+    for (int last = 1; last <= deskFile.count(QLatin1Char('\\')) && made.isEmpty(); ++last) {
+        const QString folder = deskFile.section(QLatin1Char('\\'), 0, last);
+        if (!QFileInfo::exists(prefix.native(folder)))
+            made = folder;
+    }
+    const auto removeMade = qScopeGuard([&] {
+        if (!made.isEmpty())
+            QDir(prefix.native(made)).removeRecursively();
     });
     if (!deskFile.isEmpty()) {
         QVERIFY(QDir().mkpath(QFileInfo(prefix.native(deskFile)).path()));
