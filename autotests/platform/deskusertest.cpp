@@ -163,9 +163,9 @@ void DeskUserTest::registersForTheUserAtTheDesk_data()
         << QStringList { desk, elevated } << QString();
     QTest::newRow("variables of the user's and the machine's")
         << administrator << anna << QStringLiteral("C:\\users\\anna")
-        << QStringLiteral("%ROAMINGROOT%\\%USERNAME% (%USERDOMAIN%)\\Roaming")
+        << QStringLiteral("%ROAMINGROOT% (%USERDOMAIN%)\\Roaming")
         << Texts { { anna.sid + QStringLiteral("/ROAMINGROOT"),
-                     QStringLiteral("%SystemDrive%\\profiles") } }
+                     QStringLiteral("%SystemDrive%\\profiles\\%USERNAME%") } }
         << QStringLiteral("C:\\profiles\\anna (LAB)\\Roaming") + suffix
         << QStringList { desk, elevated } << QStringLiteral("desk");
     // The administrator's APPDATA would lead to their own file.

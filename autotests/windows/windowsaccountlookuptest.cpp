@@ -151,8 +151,8 @@ void WindowsAccountLookupTest::otherUsersRoamingFolderFromTheRegistry()
                  + QStringLiteral("/users/labdesk/AppData/Roaming"));
 }
 
-// An explicit rule for the user at the desk, on a file whose rules are not inherited, survives the
-// rewrite; a file merely renamed into place would have the folder's.
+// Rules that are not the folder's survive the rewrite; a file merely renamed into place would have
+// the folder's: here, that nobody but the user and the system may read the file.
 void WindowsAccountLookupTest::replacedConfigurationKeepsItsAccessRules()
 {
     TemporaryWinePrefix prefix;
@@ -160,10 +160,14 @@ void WindowsAccountLookupTest::replacedConfigurationKeepsItsAccessRules()
     QVERIFY(prefix.makeInstallation());
     QVERIFY(prefix.writeConfigFile(configWithPlates(r27kText)));
     const QString config = prefix.native(TemporaryWinePrefix::configFile());
-    const QString rules = QStringLiteral("D:P(A;;FA;;;%1)(A;;FA;;;BA)(A;;FA;;;SY)").arg(deskSid);
-    QVERIFY(setAccessRules(config, rules));
+    Account process;
+    QVERIFY(Platform::WindowsAccountLookup().processAccount(&process));
+    const QString inherited = accessRules(config);
+    QVERIFY(setAccessRules(config, QStringLiteral("D:P(A;;FA;;;SY)(A;;FA;;;%1)").arg(process.sid)));
     const QString before = accessRules(config);
-    QVERIFY2(before.contains(deskSid), qPrintable(before));
+    if (before == inherited)
+        QSKIP("This Wine keeps no access rules of a file: it reports the ones it makes of the Unix "
+              "mode whatever was set");
 
     FileOperationsController controller;
     controller.setWorkingPath(installation);

@@ -82,15 +82,21 @@ ConfigurationOwner configurationOwner(const AccountLookup &lookup)
     const QString folder = lookup.userShellFolder(session.sid, QStringLiteral("AppData"));
     if (profile.isEmpty() || folder.isEmpty())
         return owner;
-    const auto variable = [&](const QString &name) {
+    // What Windows sets for each user at logon, and the machine's.
+    const auto logon = [&](const QString &name) {
         if (name.compare(QLatin1String("USERPROFILE"), Qt::CaseInsensitive) == 0)
             return profile;
         if (name.compare(QLatin1String("USERNAME"), Qt::CaseInsensitive) == 0)
             return session.name;
         if (name.compare(QLatin1String("USERDOMAIN"), Qt::CaseInsensitive) == 0)
             return session.domain;
-        const QString own = lookup.userVariable(session.sid, name);
-        return own.isEmpty() ? machine(name) : expandVariables(own, machine);
+        return machine(name);
+    };
+    // The user's own variables may be made of those, as Windows expands them at logon.
+    const auto variable = [&](const QString &name) {
+        const QString value = logon(name);
+        const QString own = value.isEmpty() ? lookup.userVariable(session.sid, name) : QString();
+        return own.isEmpty() ? value : expandVariables(own, logon);
     };
     owner.roamingFolder
         = expandVariables(folder, variable).replace(QLatin1Char('\\'), QLatin1Char('/'));
