@@ -182,9 +182,11 @@ def pages_at(environment, dpi):
     return pictures
 
 
-def has_scaled_size(size, reference, factor):
-    # Qt rounds a half pixel either way, and the chooser's parts each their own.
-    return all(abs(seen - expected * factor) <= factor for seen, expected in zip(size, reference))
+def has_scaled_size(size, reference, factor, tolerance=0):
+    """Qt rounds a half pixel either way, and the chooser's parts each their own; tolerance is a
+    share of the size on top."""
+    return all(abs(seen - expected * factor) <= factor + tolerance * expected * factor
+               for seen, expected in zip(size, reference))
 
 
 def scaled_pages(environment):
@@ -200,13 +202,16 @@ def scaled_pages(environment):
             reference = pictures
             continue
         for name in PAGES:
+            # Wine's own chooser is Wine's: it lays its controls out in units of its font, whose
+            # sizes round, so it only has to grow with the scale.
+            wines = environment.args.windows and name == "chooser"
             size = pictures[name][1]
-            if not has_scaled_size(size, reference[name][1], factor):
+            if not has_scaled_size(size, reference[name][1], factor, 0.05 if wines else 0):
                 faults.append("at %d DPI the %s is %dx%d, %dx%d at 96 DPI"
                               % ((dpi, name) + size + reference[name][1]))
             value = difference(environment, pictures[name], reference[name], name)
             measured.append("%s at %d DPI: %dx%d, %.3f" % ((name, dpi) + size + (value,)))
-            if value > THRESHOLD:
+            if value > THRESHOLD and not wines:
                 faults.append("at %d DPI the %s differs from the scaled 100 %% one by %.3f "
                               "(at most %.2f)" % (dpi, name, value, THRESHOLD))
     print("  " + "\n  ".join(measured), flush=True)
