@@ -79,15 +79,20 @@ endfunction()
 
 # With a static Qt (the Windows build's) nothing is loaded at run time: the QML modules that the
 # documents import are linked in as plugins and registered before main(). Qt's CMake support
-# already links the default platform integration and image formats. The plugin archives need the
-# Qt libraries again after them on the link line, or QtQuick symbols stay unresolved.
+# already links the default platform integration and image formats.
 if(PLATEIMPORTER_STATIC_QT)
-    find_package(Qt5 REQUIRED COMPONENTS QmlImportScanner)
+    find_package(Qt5 REQUIRED COMPONENTS QmlImportScanner QmlModels QmlWorkerScript QuickControls2
+                 QuickTemplates2)
 endif()
 
 # plateimporter_link_qml_plugins(target [PATH_TO_SCAN folder]): the folder whose documents say which
 # modules to link, by default the wizard's own. It is found from this file, not through
 # PROJECT_SOURCE_DIR, because the bench project builds src/ as a subdirectory of its own.
+#
+# The plugin archives need the Qt libraries after them on the link line, or their symbols stay
+# unresolved. qt5_import_qml_plugins() would take each plugin's libraries from lib<plugin>.prl, but
+# a MinGW build of Qt names that file <plugin>.prl, so the plugins come without them: the libraries
+# that the plugins' .prl files list are named here by their targets.
 function(plateimporter_link_qml_plugins target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "PATH_TO_SCAN" "")
     if(NOT arg_PATH_TO_SCAN)
@@ -96,33 +101,7 @@ function(plateimporter_link_qml_plugins target)
     if(PLATEIMPORTER_STATIC_QT)
         get_filename_component(scan_path ${arg_PATH_TO_SCAN} ABSOLUTE)
         qt5_import_qml_plugins(${target} PATH_TO_SCAN ${scan_path})
-        _plateimporter_link_qml_plugin_dependencies(${target})
-        target_link_libraries(${target} PRIVATE Qt5::Quick Qt5::Qml Qt5::Gui Qt5::Core)
+        target_link_libraries(${target} PRIVATE Qt5::QuickControls2 Qt5::QuickTemplates2 Qt5::Quick
+            Qt5::QmlModels Qt5::QmlWorkerScript Qt5::Qml Qt5::Gui Qt5::Core)
     endif()
-endfunction()
-
-# qt5_import_qml_plugins() reads the libraries that each plugin needs from lib<plugin>.prl, but a
-# MinGW build of Qt names that file <plugin>.prl. Without it the Controls 2 plugins come without
-# Qt5QuickControls2 and Qt5QuickTemplates2, and the link fails; so the file is read here. Qt 5 has
-# no public CMake interface for this: the plugins come from the file that qt5_import_qml_plugins()
-# writes, and the .prl file is read with the reader that Qt5Core's package uses for its own.
-function(_plateimporter_link_qml_plugin_dependencies target)
-    include(${CMAKE_CURRENT_BINARY_DIR}/Qt5_QmlPlugins_Imports_${target}.cmake)
-    if(NOT qml_import_scanner_imports_count)
-        return()
-    endif()
-    foreach(index RANGE ${qml_import_scanner_imports_count})
-        cmake_parse_arguments(entry "" "CLASSNAME;NAME;PATH;PLUGIN;RELATIVEPATH;TYPE;VERSION" ""
-            ${qml_import_scanner_import_${index}})
-        set(plugin_target ${target}_QmlImport_${entry_PLUGIN})
-        if(entry_PLUGIN AND TARGET ${plugin_target}
-                AND NOT EXISTS ${entry_PATH}/lib${entry_PLUGIN}.prl
-                AND EXISTS ${entry_PATH}/${entry_PLUGIN}.prl)
-            _qt5_Core_process_prl_file(${entry_PATH}/${entry_PLUGIN}.prl RELEASE libraries flags)
-            target_link_libraries(${plugin_target} INTERFACE ${libraries})
-            if(flags)
-                target_link_options(${plugin_target} INTERFACE ${flags})
-            endif()
-        endif()
-    endforeach()
 endfunction()

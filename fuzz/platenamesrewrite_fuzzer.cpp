@@ -4,17 +4,22 @@
 // come back unchanged, the new line is sorted and has no empty entry, CRs inside the line are
 // dropped while those before each line end stay there, a later line equal to the old one but for
 // its CRs is rewritten with it, every real plate that was queued is listed, and a file without the
-// key is refused.
+// key is refused. Read as a special file does it (a pipe, a file in /proc, a file that grows or
+// shrinks while it is read) the configuration is taken whole or not at all.
 //
-// Input layout: one byte of flags, then optional extra texts each ended by a NUL byte, then the
-// configuration file's bytes.
+// Input layout: one byte of flags, then optional extra texts each ended by a NUL byte, then with
+// bit 6 two bytes of a size, then the configuration file's bytes.
 //   bit 0..2  queue the three catalogue plates
 //   bit 3     queue an extra text read from the input
 //   bit 4     withdraw an extra text read from the input
 //   bit 5     leave out the replacement plate that every final operation queues
+//   bit 6     read the file through a device that reports the size from the input, not its own
+//   bit 7     that device is sequential, as a pipe is
 
 #include "fileoperations/platenamesrewrite.h"
 #include "fileoperations/vexaconfigfile.h"
+
+#include <QIODevice>
 
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +74,54 @@ static QString takeText(const uint8_t *&data, size_t &size)
     return text;
 }
 
+// A file whose size says one thing and whose reads another, as a pipe, a file in /proc or a file
+// that another program is writing.
+class SpecialFile : public QIODevice
+{
+public:
+    SpecialFile(const QByteArray &content, qint64 reportedSize, bool sequential)
+        : m_content(content), m_reportedSize(reportedSize), m_sequential(sequential)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return m_sequential; }
+    qint64 size() const override { return m_sequential ? 0 : m_reportedSize; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_content.size()) - m_read);
+        memcpy(data, m_content.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_content;
+    qint64 m_reportedSize;
+    bool m_sequential;
+    qint64 m_read = 0;
+};
+
+// Whatever the file reports, what readAll() hands on is the whole of it, or nothing.
+static void checkReadAll(const QByteArray &content, qint64 reportedSize, bool sequential)
+{
+    SpecialFile file(content, reportedSize, sequential);
+    QByteArray read;
+    if (VexaConfigFile::readAll(file, &read)) {
+        REQUIRE(read == content,
+                QStringLiteral("read %1 of %2 bytes").arg(read.size()).arg(content.size()));
+        REQUIRE(read.size() <= VexaConfigFile::maximumSize, QString::number(read.size()));
+    } else {
+        REQUIRE(read.isEmpty(), QString::number(read.size()));
+    }
+    // An honest file within the limit is always read.
+    if (!sequential && reportedSize == content.size())
+        REQUIRE(read == content, QString::number(content.size()));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
@@ -99,6 +152,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList withdrawn = withdrawnTexts;
     if (flags & 0x10)
         withdrawn << extraWithdrawn;
+
+    if (flags & 0x40) {
+        if (size < 2)
+            return 0;
+        const qint64 reportedSize = data[0] | (data[1] << 8);
+        data += 2;
+        size -= 2;
+        checkReadAll(QByteArray(reinterpret_cast<const char *>(data), int(size)), reportedSize,
+                     flags & 0x80);
+    }
 
     const QByteArray bytes
         = VexaConfigFile::decode(QByteArray(reinterpret_cast<const char *>(data), int(size)));

@@ -19,6 +19,7 @@ prefix=
 found=
 holds=0
 holding=()
+refused=
 while IFS= read -r line; do
     printf -v value '%b' "${line#*=}"
     case ${line%%=*} in
@@ -26,8 +27,16 @@ while IFS= read -r line; do
     found) found=$value ;;
     holds) holds=$value ;;
     holding) holding+=("$value") ;;
+    refused) refused=$value ;;
     esac
 done < <("$build_dir/tools/findwineprefix/vexa-find-wine-prefix")
+
+# Wine itself refuses such a prefix, and so does the wizard: it would install nothing there.
+if [[ -n $refused ]]; then
+    echo "$refused." >&2
+    echo "The wizard writes nothing into that Wine prefix; not started." >&2
+    exit 1
+fi
 
 if ((holds)); then
     if [[ $found == several ]]; then

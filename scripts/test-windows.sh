@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows executable and the test suite as Windows programs (scripts/build-windows.sh),
-# then runs the suite under Wine, in a prefix that the run makes with wineboot inside the build
-# tree, on a virtual X display. Arguments go to ctest.
+# and the Windows bench programs as bench/startup.py --windows builds them, so that their build
+# cannot break unseen. Then runs the suite under Wine, in a prefix that the run makes with wineboot
+# inside the build tree, on a virtual X display. Arguments go to ctest.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,6 +14,12 @@ packages=(wine wine64 xvfb xauth xdotool x11-utils imagemagick python3-pefile fo
 "$root/scripts/install-missing-packages.sh" "${packages[@]}"
 
 BUILD_DIR=$build_dir "$root/scripts/build-windows.sh"
+
+source "$root/scripts/windows-toolchain.sh"
+bench_dir=${BENCH_WINDOWS_BUILD_DIR:-$root/build-bench-windows}
+PLATEIMPORTER_WINDOWS_TOOLCHAIN=$windows_toolchain cmake -S "$root/bench" -B "$bench_dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows-toolchain.cmake" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$bench_dir" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -13,7 +13,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace ImportFixtures;
 
@@ -73,6 +78,9 @@ private slots:
     void finalOperationRegistersThePlates();
     void configurationLeftAloneOnFailure_data();
     void configurationLeftAloneOnFailure();
+    void configurationTooLarge_data();
+    void configurationTooLarge();
+    void configurationBehindLinkWithBackslash();
     void configurationPermissionsCannotBeSet();
     void configurationWriteInUnwritableFolderFails();
     void configurationWriteFailingMidwayKeepsTheFile();
@@ -205,7 +213,8 @@ void FinalOperationTest::finalOperationRegistersThePlates()
     // Windows has only the read-only attribute, and it is cleared.
     QVERIFY(modeOf(config) & QFileDevice::WriteOwner);
 #else
-    QCOMPARE(modeOf(config), QFileDevice::Permissions(Platform::replacementPermissions));
+    // Linux has no such attribute: the owner may write, and nothing else changed.
+    QCOMPARE(modeOf(config), readOnly | QFileDevice::WriteOwner);
 #endif
     QCOMPARE(filesIn(platesFolder(prefix)),
              QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition") }));
@@ -216,10 +225,11 @@ void FinalOperationTest::finalOperationRegistersThePlates()
 
 void FinalOperationTest::configurationLeftAloneOnFailure_data()
 {
-    QTest::addColumn<QString>("atConfigPath"); // "nothing", "file" or "folder"
+    QTest::addColumn<QString>("atConfigPath"); // "nothing", "file", "folder", "pipe" or "device"
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("messages"); // after "Vexa file: "
 
+    const QStringList unableToOpen = { QStringLiteral("log: Unable to open vexa2config file") };
     QTest::newRow("no configuration file")
         << QStringLiteral("nothing") << QByteArray()
         << QStringList({ QStringLiteral("log: Couldn't find vexa2config file...") });
@@ -230,10 +240,16 @@ void FinalOperationTest::configurationLeftAloneOnFailure_data()
                          QStringLiteral(
                              "log: No PlateNames= line in vexa2config file, left it unchanged") });
     QTest::newRow("folder in place of the file")
-        << QStringLiteral("folder") << QByteArray()
-        << QStringList({ QStringLiteral("log: Unable to open vexa2config file") });
+        << QStringLiteral("folder") << QByteArray() << unableToOpen;
+#ifndef Q_OS_WIN
+    // Opened for writing, a pipe would wait for a reader forever; a device is no file to rewrite.
+    QTest::newRow("a named pipe") << QStringLiteral("pipe") << QByteArray() << unableToOpen;
+    QTest::newRow("a link to a device") << QStringLiteral("device") << QByteArray() << unableToOpen;
+#endif
 }
 
+// Each failure ends the run at once and leaves what stands at the configuration path as it was:
+// its content, its kind and its permissions.
 void FinalOperationTest::configurationLeftAloneOnFailure()
 {
     QFETCH(QString, atConfigPath);
@@ -244,10 +260,20 @@ void FinalOperationTest::configurationLeftAloneOnFailure()
     QVERIFY(prefix.isValid());
     QVERIFY(prefix.makeInstallation());
     const QString config = prefix.native(TemporaryWinePrefix::configFile());
-    if (atConfigPath == QLatin1String("file"))
+    if (atConfigPath == QLatin1String("file")) {
         QVERIFY(prefix.writeConfigFile(content));
+        QVERIFY(QFile::setPermissions(config, readOnly));
+    }
     if (atConfigPath == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(config));
+#ifndef Q_OS_WIN
+    if (atConfigPath == QLatin1String("pipe"))
+        QCOMPARE(mkfifo(QFile::encodeName(config).constData(), 0600), 0);
+    if (atConfigPath == QLatin1String("device"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), config));
+#endif
+    const QString real = QFileInfo(config).canonicalFilePath();
+    const QFileDevice::Permissions modeBefore = modeOf(real);
     const QString withdrawn = prefix.native(installation + withdrawnFiles.at(1));
     QVERIFY(writeFile(withdrawn, "installed earlier", readOnly));
 
@@ -263,23 +289,128 @@ void FinalOperationTest::configurationLeftAloneOnFailure()
                  + QStringList({ QStringLiteral("couldNotFindVexaConfig") }));
     QCOMPARE(QFileInfo::exists(config), atConfigPath != QLatin1String("nothing"));
     QCOMPARE(QFileInfo(config).isDir(), atConfigPath == QLatin1String("folder"));
-    QCOMPARE(prefix.readConfigFile(), content);
-    QCOMPARE(filesIn(QFileInfo(config).path()),
-             atConfigPath == QLatin1String("file") ? QStringList({ QStringLiteral("VEXA2.ini") })
-                                                   : QStringList());
+    QCOMPARE(QFileInfo(config).isFile(), atConfigPath == QLatin1String("file"));
+    if (atConfigPath == QLatin1String("file"))
+        QCOMPARE(prefix.readConfigFile(), content);
+#ifdef Q_OS_WIN
+    // Windows clears the read-only attribute before it reads the file, whatever the file holds.
+    const bool madeWritable = atConfigPath == QLatin1String("file");
+#else
+    const bool madeWritable = false;
+#endif
+    if (madeWritable)
+        QVERIFY(modeOf(real).testFlag(QFileDevice::WriteOwner));
+    else if (!real.isEmpty())
+        QCOMPARE(modeOf(real), modeBefore);
+    const QStringList expectedFiles = atConfigPath == QLatin1String("nothing")
+        ? QStringList()
+        : QStringList({ QStringLiteral("VEXA2.ini") });
+    QCOMPARE(QDir(QFileInfo(config).path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             expectedFiles);
     // Withdrawn plates are removed all the same.
     QVERIFY(!QFileInfo::exists(withdrawn));
 }
 
+void FinalOperationTest::configurationTooLarge_data()
+{
+    QTest::addColumn<qint64>("size");
+
+    // diskfaultstest rewrites one of 50 MB.
+    QTest::newRow("a byte over 64 MiB") << qint64(64) * 1024 * 1024 + 1;
+    // Its text for the log once took more memory than there was.
+    QTest::newRow("1.5 GiB") << qint64(1536) * 1024 * 1024;
+}
+
+// A file far larger than any configuration the target software writes is refused before anything
+// is read or changed.
+void FinalOperationTest::configurationTooLarge()
+{
+    QFETCH(qint64, size);
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    const QByteArray line = "PlateNames=" + h27kText.toLatin1() + "\r\n";
+    QVERIFY(prefix.writeConfigFile(line));
+    const QString config = prefix.native(TemporaryWinePrefix::configFile());
+    // A sparse file: the rest reads as NUL bytes, which the rewrite keeps.
+    QVERIFY(QFile(config).resize(size));
+    QVERIFY(QFile::setPermissions(config, readOnly));
+
+    FileOperationsController controller;
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+    controller.doFinalOperation();
+
+    QCOMPARE(recorder.events(),
+             configLookupEvents()
+                 + QStringList({ QStringLiteral(
+                                     "log: vexa2config file larger than 64 MiB, left it unchanged"),
+                                 QStringLiteral("couldNotFindVexaConfig") }));
+    QCOMPARE(QFileInfo(config).size(), size);
+    QCOMPARE(modeOf(config), readOnly);
+}
+
+// The file a link leads to is rewritten where it is, whatever its folder is called: a "\\" in a
+// Linux name is no separator.
+void FinalOperationTest::configurationBehindLinkWithBackslash()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names hold no backslash");
+#else
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString real = elsewhere.filePath(QStringLiteral("a\\b/VEXA2.ini"));
+    const QString decoy = elsewhere.filePath(QStringLiteral("a/b/VEXA2.ini"));
+    QVERIFY(QDir(elsewhere.path()).mkpath(QStringLiteral("a\\b")));
+    QVERIFY(QDir(elsewhere.path()).mkpath(QStringLiteral("a/b")));
+    QVERIFY(writeFile(real, configWithPlates(h27kText), readOnly | QFileDevice::WriteOwner));
+    QVERIFY(writeFile(decoy, configWithPlates(h27kText), readOnly | QFileDevice::WriteOwner));
+    QVERIFY(QFile::link(real, prefix.native(TemporaryWinePrefix::configFile())));
+
+    FileOperationsController controller;
+    controller.addEnableText(r27kText);
+    controller.setWorkingPath(installation);
+    QSignalSpy complete(&controller, &FileOperationsController::workComplete);
+    controller.doFinalOperation();
+
+    QCOMPARE(complete.count(), 1);
+    const QString after = h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText;
+    QCOMPARE(contentOf(real), configWithPlates(after));
+    QCOMPARE(contentOf(decoy), configWithPlates(h27kText));
+    QVERIFY(QFileInfo(prefix.native(TemporaryWinePrefix::configFile())).isSymLink());
+#endif
+}
+
+// A file whose permissions this process cannot change: another user's, readable, holding the key.
+// Nothing is changed in it, and nothing was changed in a file the run refused on its content.
 void FinalOperationTest::configurationPermissionsCannotBeSet()
 {
 #ifdef Q_OS_WIN
     QSKIP("Needs a file of another user; on Windows anyone who may write may clear the attribute");
-#endif
-    RUN_UNPRIVILEGED_IF_ROOT();
-    // A file of another user, whose permissions this process cannot change.
-    const QString othersFile = QStringLiteral("/etc/passwd");
-    QVERIFY(!Unprivileged::isRoot());
+#else
+    static const char othersVariable[] = "PLATEIMPORTER_TEST_OTHERS_CONFIG";
+    if (Unprivileged::isRoot()) {
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        QVERIFY(QFile::setPermissions(shared.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadOther | QFile::ExeOther));
+        const QString othersFile = shared.filePath(QStringLiteral("VEXA2.ini"));
+        QVERIFY(writeFile(othersFile, configWithPlates(h27kText), readOnly));
+        qputenv(othersVariable, QFile::encodeName(othersFile));
+        bool passed = false;
+        QString output;
+        Unprivileged::rerunUnprivileged(QTest::currentTestFunction(), &passed, &output);
+        qunsetenv(othersVariable);
+        QVERIFY2(passed, qPrintable(output));
+        return;
+    }
+    const QString othersFile = qEnvironmentVariable(othersVariable);
+    if (othersFile.isEmpty())
+        QSKIP("Only root can make a file that another user owns");
     const QByteArray othersContent = contentOf(othersFile);
     const QFileDevice::Permissions othersMode = modeOf(othersFile);
 
@@ -289,19 +420,21 @@ void FinalOperationTest::configurationPermissionsCannotBeSet()
     QVERIFY(QFile::link(othersFile, config));
 
     FileOperationsController controller;
+    controller.addEnableText(r27kText);
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);
 
     controller.doFinalOperation();
 
-    QCOMPARE(
-        recorder.events(),
-        configLookupEvents()
-            + QStringList({ QStringLiteral("log: Unable to set permissions on vexa2config file"),
-                            QStringLiteral("couldNotFindVexaConfig") }));
+    const QString after = h27kText + QLatin1Char(',') + r27kText + QLatin1Char(',') + r27nText;
+    QStringList events = finalOperationEvents(h27kText, after);
+    events.last() = QStringLiteral("log: Unable to set permissions on vexa2config file");
+    events.append(QStringLiteral("couldNotFindVexaConfig"));
+    QCOMPARE(recorder.events(), events);
     QCOMPARE(QFileInfo(config).symLinkTarget(), othersFile);
     QCOMPARE(contentOf(othersFile), othersContent);
     QCOMPARE(modeOf(othersFile), othersMode);
+#endif
 }
 
 void FinalOperationTest::configurationWriteInUnwritableFolderFails()

@@ -1,5 +1,6 @@
 #include "installation/currentinstallationchecker.h"
 
+#include "reruntest.h"
 #include "temporaryhome.h"
 #include "temporarywineprefix.h"
 
@@ -7,40 +8,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-
-// A signal emitted while an object is being constructed reaches no receiver, since none can be
-// connected yet, so no QSignalSpy sees it. Qt's signal-spy hooks (which "-vs" uses) see every
-// emission; their layout is Qt 5's, exported by QtCore.
-struct QSignalSpyCallbackSet
-{
-    using BeginCallback = void (*)(QObject *caller, int signalOrMethodIndex, void **argv);
-    using EndCallback = void (*)(QObject *caller, int signalOrMethodIndex);
-    BeginCallback signal_begin_callback;
-    BeginCallback slot_begin_callback;
-    EndCallback signal_end_callback;
-    EndCallback slot_end_callback;
-};
-void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet *callback_set);
-
-static QStringList *emittedSignals = nullptr;
-
-// Every signal emitted while action runs, as "<class> signal <index>".
-template<typename Action> static QStringList signalsEmittedBy(Action action)
-{
-    QStringList emitted;
-    emittedSignals = &emitted;
-    QSignalSpyCallbackSet callbacks
-        = { [](QObject *caller, int signal, void **) {
-               *emittedSignals << QString::fromLatin1(caller->metaObject()->className())
-                       + QStringLiteral(" signal ") + QString::number(signal);
-           },
-            nullptr, nullptr, nullptr };
-    qt_register_signal_spy_callbacks(&callbacks);
-    action();
-    qt_register_signal_spy_callbacks(nullptr);
-    emittedSignals = nullptr;
-    return emitted;
-}
 
 static const QString defaultFolder
     = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
@@ -59,16 +26,34 @@ private slots:
     void checkNewPath();
 };
 
+// A signal emitted while an object is being constructed reaches no receiver, since none can be
+// connected yet, so no QSignalSpy sees it; Qt Test's "-vs" prints every emission. So a process of
+// its own constructs the object under "-vs", then emits once to show that emissions are printed.
 void CurrentInstallationCheckerTest::startsOnTheDefaultFolderSilently()
 {
-    QScopedPointer<CurrentInstallationChecker> checker;
-    const QStringList emitted
-        = signalsEmittedBy([&checker] { checker.reset(new CurrentInstallationChecker); });
-    QCOMPARE(emitted, QStringList());
+    static const char inside[] = "PLATEIMPORTER_CONSTRUCTION_ONLY";
+    if (qEnvironmentVariableIsSet(inside)) {
+        CurrentInstallationChecker checker;
+        checker.setCurrentInstallationPath(QString());
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(inside), QStringLiteral("1"));
+    QByteArray output;
+    QVERIFY2(rerunCurrentTest(environment, &output, { QStringLiteral("-vs") }), output.constData());
+    QByteArrayList emitted;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.contains("Signal: CurrentInstallationChecker("))
+            emitted << line;
+    }
+    QCOMPARE(emitted.size(), 1);
+    QVERIFY2(emitted.first().contains(") currentInstallationPathChanged ("),
+             emitted.first().constData());
 
-    QCOMPARE(checker->currentInstallationPath(), defaultFolder);
-    QCOMPARE(checker->defaultPath(), defaultFolder);
-    QCOMPARE(checker->property("currentInstallationPath").toString(), defaultFolder);
+    CurrentInstallationChecker checker;
+    QCOMPARE(checker.currentInstallationPath(), defaultFolder);
+    QCOMPARE(checker.defaultPath(), defaultFolder);
+    QCOMPARE(checker.property("currentInstallationPath").toString(), defaultFolder);
 }
 
 // Under Wine the default folder lies in whichever prefix holds it, here the only bottle of Bottles.

@@ -1,6 +1,7 @@
 #include "platform/platformpaths.h"
 
 #include "fileoperations/vexaconfigfile.h"
+#include "temporaryhome.h"
 #include "temporarywineprefix.h"
 
 #include <QCoreApplication>
@@ -16,8 +17,13 @@ class PlatformPathsTest : public QObject
 private slots:
     void wineNativePath_data();
     void wineNativePath();
-    void winePrefixFollowsEnvironment();
+    void winePrefixIsTheOneOfTheStart_data();
+    void winePrefixIsTheOneOfTheStart();
+    void namesAreLookedUpRegardlessOfCase_data();
+    void namesAreLookedUpRegardlessOfCase();
     void roamingLocationIsTheWineUsers();
+    void replacementPermissions_data();
+    void replacementPermissions();
     void replacementPermissionsMakeReadOnlyFilesRemovable();
 };
 
@@ -66,6 +72,19 @@ void PlatformPathsTest::wineNativePath_data()
         << QStringLiteral(":/assets/UserManuals/R27K-04 User Guide.pdf");
     QTest::newRow("digit is no drive")
         << QStringLiteral("1:\\x") << prefix << QStringLiteral("/1:/x");
+    // Wine stops ".." at the drive's root; a registry value must not lead out of the prefix.
+    QTest::newRow(".. up to the drive's root and beyond")
+        << QStringLiteral("C:\\users\\..\\..\\..\\outside\\Roaming") << prefix
+        << QStringLiteral("/home/u/.wine/dosdevices/c:/outside/Roaming");
+    QTest::newRow(".. of the drive's root")
+        << QStringLiteral("C:\\..") << prefix << QStringLiteral("/home/u/.wine/dosdevices/c:/");
+    QTest::newRow(". and .. inside the drive")
+        << QStringLiteral("C:\\A\\.\\B\\..\\C\\") << prefix
+        << QStringLiteral("/home/u/.wine/dosdevices/c:/A/C/");
+    // A network path is no file of this machine, to Wine or to the wizard.
+    QTest::newRow("network path") << QStringLiteral("\\\\tmp\\x") << prefix << QString();
+    QTest::newRow("network path with forward slashes")
+        << QStringLiteral("//host/share/VEXA2.ini") << prefix << QString();
 }
 
 void PlatformPathsTest::wineNativePath()
@@ -76,22 +95,102 @@ void PlatformPathsTest::wineNativePath()
     QCOMPARE(Platform::wineNativePath(windowsPath, prefix), expected);
 }
 
-void PlatformPathsTest::winePrefixFollowsEnvironment()
+void PlatformPathsTest::winePrefixIsTheOneOfTheStart_data()
+{
+    QTest::addColumn<QByteArray>("winePrefix"); // null: unset
+    QTest::addColumn<QString>("expected"); // below the home when relative
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("$WINEPREFIX") << QByteArray("/opt/prefix") << QStringLiteral("/opt/prefix")
+                                 << false;
+    QTest::newRow("$WINEPREFIX empty") << QByteArray("") << QStringLiteral(".wine") << false;
+    QTest::newRow("$WINEPREFIX unset") << QByteArray() << QStringLiteral(".wine") << false;
+    // Wine refuses it too, rather than guess which folder it is meant to be relative to.
+    QTest::newRow("$WINEPREFIX relative")
+        << QByteArray("prefixes/vexa") << QStringLiteral("prefixes/vexa") << true;
+}
+
+// The environment is read when the run starts, and only then.
+void PlatformPathsTest::winePrefixIsTheOneOfTheStart()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows paths need no Wine prefix");
+#else
+    QFETCH(QByteArray, winePrefix);
+    QFETCH(QString, expected);
+    QFETCH(bool, refused);
+
+    TemporaryHome home;
+    QVERIFY(home.isValid());
+    if (!winePrefix.isNull())
+        qputenv("WINEPREFIX", winePrefix);
+    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder(),
+                                           VexaConfigFile::path);
+    if (!expected.startsWith(QLatin1Char('/')) && !refused)
+        expected = home.filePath(expected);
+    QCOMPARE(Platform::winePrefix(), expected);
+    QCOMPARE(!Platform::winePrefixRefusal().isEmpty(), refused);
+    if (refused)
+        QVERIFY(Platform::winePrefixRefusal().contains(QLatin1String(winePrefix)));
+    else
+        QCOMPARE(Platform::nativePath(QStringLiteral("C:\\x")),
+                 expected + QStringLiteral("/dosdevices/c:/x"));
+
+    qputenv("WINEPREFIX", "/elsewhere");
+    QCOMPARE(Platform::winePrefix(), expected);
 #endif
-    const QByteArray saved = qgetenv("WINEPREFIX");
-    qputenv("WINEPREFIX", "/opt/prefix");
-    QCOMPARE(Platform::winePrefix(), QStringLiteral("/opt/prefix"));
-    QCOMPARE(Platform::nativePath(QStringLiteral("C:\\x")),
-             QStringLiteral("/opt/prefix/dosdevices/c:/x"));
-    qputenv("WINEPREFIX", "");
-    QCOMPARE(Platform::winePrefix(), QDir::homePath() + QStringLiteral("/.wine"));
-    qunsetenv("WINEPREFIX");
-    QCOMPARE(Platform::winePrefix(), QDir::homePath() + QStringLiteral("/.wine"));
-    if (!saved.isNull())
-        qputenv("WINEPREFIX", saved);
+}
+
+void PlatformPathsTest::namesAreLookedUpRegardlessOfCase_data()
+{
+    QTest::addColumn<QString>("windowsPath");
+    QTest::addColumn<QString>("expected"); // below drive_c
+
+    const QString installation = QStringLiteral("Program Files (x86)/QNT Veridalis/Tessaron/VEXA2");
+    QTest::newRow("exact") << QStringLiteral("C:\\users\\alice\\AppData")
+                           << QStringLiteral("users/alice/AppData");
+    QTest::newRow("a folder in other letter case")
+        << QStringLiteral("C:\\Users\\ALICE\\appdata\\Roaming")
+        << QStringLiteral("users/alice/AppData/Roaming");
+    QTest::newRow("the installation, spelt otherwise")
+        << QStringLiteral("C:\\PROGRAM FILES (X86)\\QNT VERIDALIS\\Tessaron\\VEXA2\\plates")
+        << installation + QStringLiteral("/Plates");
+    QTest::newRow("a file in other letter case")
+        << QStringLiteral("C:\\users\\alice\\AppData\\vexa2.INI")
+        << QStringLiteral("users/alice/AppData/VEXA2.ini");
+    QTest::newRow("the exact name first")
+        << QStringLiteral("C:\\users\\alice\\Both") << QStringLiteral("users/alice/Both");
+    QTest::newRow("a new file keeps its name, in the folder that is there")
+        << QStringLiteral("C:\\USERS\\Alice\\New File.txt")
+        << QStringLiteral("users/alice/New File.txt");
+    QTest::newRow("a missing folder and below it")
+        << QStringLiteral("C:\\users\\Bob\\AppData") << QStringLiteral("users/Bob/AppData");
+}
+
+// Wine finds "C:\\Users\\ALICE" in "drive_c/users/alice", and so must the wizard.
+void PlatformPathsTest::namesAreLookedUpRegardlessOfCase()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows looks names up itself");
+#else
+    QFETCH(QString, windowsPath);
+    QFETCH(QString, expected);
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    const QString driveC = prefix.path() + QStringLiteral("/drive_c/");
+    QVERIFY(QDir().mkpath(driveC + QStringLiteral("users/alice/AppData/Roaming")));
+    QVERIFY(QDir().mkpath(driveC + QStringLiteral("users/alice/both")));
+    QVERIFY(QDir().mkpath(driveC + QStringLiteral("users/alice/Both")));
+    QVERIFY(
+        QFile(driveC + QStringLiteral("users/alice/AppData/VEXA2.ini")).open(QIODevice::WriteOnly));
+
+    const QString found = Platform::nativePath(windowsPath);
+    const QString drive = prefix.path() + QStringLiteral("/dosdevices/c:/");
+    QVERIFY2(found.startsWith(drive), qPrintable(found));
+    QCOMPARE(found.mid(drive.size()), expected);
+#endif
 }
 
 void PlatformPathsTest::roamingLocationIsTheWineUsers()
@@ -133,8 +232,32 @@ void PlatformPathsTest::roamingLocationIsTheWineUsers()
 #endif
 }
 
-void PlatformPathsTest::replacementPermissionsMakeReadOnlyFilesRemovable()
+void PlatformPathsTest::replacementPermissions_data()
 {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after"); // on Linux
+
+    using P = QFileDevice;
+    const int readOnly = P::ReadOwner | P::ReadGroup | P::ReadOther;
+    QTest::newRow("read-only, as a copy of a resource") << readOnly << (readOnly | P::WriteOwner);
+    QTest::newRow("read-only for the owner alone")
+        << int(P::ReadOwner) << int(P::ReadOwner | P::WriteOwner);
+    QTest::newRow("no execute bit is added")
+        << int(P::ReadOwner | P::ReadGroup) << int(P::ReadOwner | P::WriteOwner | P::ReadGroup);
+    QTest::newRow("executable stays so")
+        << (readOnly | P::ExeOwner | P::ExeGroup | P::ExeOther)
+        << (readOnly | P::WriteOwner | P::ExeOwner | P::ExeGroup | P::ExeOther);
+    QTest::newRow("writable already: unchanged")
+        << int(P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup)
+        << int(P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup);
+}
+
+// Windows clears a file's read-only attribute; Linux has none, and the sound counterpart is
+// write permission for the owner and nothing else.
+void PlatformPathsTest::replacementPermissions()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
     QCOMPARE(int(Platform::replacementPermissions), 0x7055);
 
     TemporaryWinePrefix prefix;
@@ -142,17 +265,27 @@ void PlatformPathsTest::replacementPermissionsMakeReadOnlyFilesRemovable()
     QVERIFY(prefix.makeInstallation());
     const QString file
         = TemporaryWinePrefix::installationFolder() + QStringLiteral("\\old.PlateDefinition");
-    QVERIFY(QFile::copy(QStringLiteral(":/assets/images/KORVALOGO.png"), prefix.native(file)));
-    QVERIFY(!(QFileInfo(prefix.native(file)).permissions() & QFile::WriteOwner));
+    QVERIFY(QFile(prefix.native(file)).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::setPermissions(prefix.native(file), QFileDevice::Permissions(before)));
 
     QVERIFY(Platform::setReplacementPermissions(file));
 #ifdef Q_OS_WIN
-    // Windows has no permission bits, only the read-only attribute, which is now cleared.
+    Q_UNUSED(after);
     QVERIFY(QFileInfo(prefix.native(file)).permissions() & QFile::WriteOwner);
 #else
-    QCOMPARE(QFileInfo(prefix.native(file)).permissions() & 0x7077,
-             Platform::replacementPermissions);
+    QCOMPARE(int(QFileInfo(prefix.native(file)).permissions() & 0x7077), after);
 #endif
+}
+
+void PlatformPathsTest::replacementPermissionsMakeReadOnlyFilesRemovable()
+{
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    const QString file
+        = TemporaryWinePrefix::installationFolder() + QStringLiteral("\\old.PlateDefinition");
+    QVERIFY(QFile::copy(QStringLiteral(":/assets/images/KORVALOGO.png"), prefix.native(file)));
+    QVERIFY(!(QFileInfo(prefix.native(file)).permissions() & QFile::WriteOwner));
 
     QVERIFY(QFile::setPermissions(prefix.native(file), QFile::ReadOwner));
     QVERIFY(Platform::removeFileForReplacement(file));

@@ -1,6 +1,7 @@
 #include "platform/wineprefix.h"
 
 #include "fileoperations/fileoperationscontroller.h"
+#include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
 #include "temporaryhome.h"
 #include "temporarywineprefix.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -32,6 +35,13 @@ Q_DECLARE_METATYPE(Layout)
 Q_DECLARE_METATYPE(Candidate)
 
 static const QString bottles = QStringLiteral(".local/share/bottles/bottles");
+
+// Starts a run as the wizard does, in the environment and on the files the test has set up.
+static void startRun()
+{
+    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder(),
+                                           VexaConfigFile::path);
+}
 
 // Sets a file's or folder's last change to the given number of hours ago.
 static bool setAge(const QString &path, int hours)
@@ -58,7 +68,11 @@ private slots:
     void findsThePrefixThatHoldsTheInstallation();
     void eachFrontEndsPrefixGetsThePlates_data();
     void eachFrontEndsPrefixGetsThePlates();
+    void searchPassesOverHostileFiles_data();
+    void searchPassesOverHostileFiles();
     void skipsPrefixesOfOtherUsers();
+    void writesNothingIntoAPrefixOfAnotherUser_data();
+    void writesNothingIntoAPrefixOfAnotherUser();
     void roamingFolder_data();
     void roamingFolder();
     void discoveryFollowsTheHomeOfTheRun();
@@ -181,7 +195,7 @@ void WinePrefixTest::installationFolderDecidesThePrefix()
     const QString windowsFolder = folder.at(1) == QLatin1Char(':')
         ? folder
         : TemporaryHome::chooserForm(home.filePath(folder));
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     const QString startPrefix = Platform::winePrefix();
 
     // As the pages hand the folder on; the log names the prefix again only when it changes.
@@ -222,23 +236,40 @@ void WinePrefixTest::chooseStartPrefix_data()
     const QString crossOver = QStringLiteral("/h/.cxoffice/V");
     const QDateTime earlier(QDate(2024, 3, 1), QTime(9, 0));
     const QDateTime later = earlier.addSecs(1);
-    const QVector<Candidate> one = { { lutris, QDateTime() } };
+    const QDateTime none;
+    const QVector<Candidate> one = { { lutris, none, none } };
     QTest::newRow("$WINEPREFIX wins over an installation")
         << env << one << env << StartPrefix::FromEnvironment;
     QTest::newRow("one prefix holds it")
         << QString() << one << lutris << StartPrefix::OnlyPrefixHoldingIt;
-    QTest::newRow("several: the one used last")
-        << QString() << QVector<Candidate> { { lutris, earlier }, { crossOver, later } }
+    QTest::newRow("several: the VEXA2.ini changed last")
+        << QString()
+        << QVector<Candidate> { { lutris, earlier, later }, { crossOver, later, earlier } }
         << crossOver << StartPrefix::MostRecentlyUsed;
-    QTest::newRow("several: the one used last, found first")
-        << QString() << QVector<Candidate> { { home, later }, { crossOver, earlier } } << home
-        << StartPrefix::MostRecentlyUsed;
-    QTest::newRow("several used at the same time: the first found")
-        << QString() << QVector<Candidate> { { lutris, later }, { crossOver, later } } << lutris
-        << StartPrefix::MostRecentlyUsed;
-    QTest::newRow("several, one without a time")
-        << QString() << QVector<Candidate> { { lutris, QDateTime() }, { crossOver, earlier } }
+    QTest::newRow("several: the VEXA2.ini changed last, found first")
+        << QString() << QVector<Candidate> { { home, later, none }, { crossOver, earlier, none } }
+        << home << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("VEXA2.ini changed at the same time: the first found")
+        << QString() << QVector<Candidate> { { lutris, later, none }, { crossOver, later, none } }
+        << lutris << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("VEXA2.ini changed less than a second apart: the first found")
+        << QString()
+        << QVector<Candidate> { { lutris, earlier, none },
+                                { crossOver, earlier.addMSecs(999), none } }
+        << lutris << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("without VEXA2.ini, a newer installation loses to one with it")
+        << QString()
+        << QVector<Candidate> { { lutris, none, later.addDays(1) },
+                                { crossOver, earlier, earlier } }
         << crossOver << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("neither has a VEXA2.ini: the installation changed last")
+        << QString() << QVector<Candidate> { { lutris, none, earlier }, { crossOver, none, later } }
+        << crossOver << StartPrefix::MostRecentlyUsed;
+    QTest::newRow("installations changed less than a second apart: the first found")
+        << QString()
+        << QVector<Candidate> { { lutris, none, earlier },
+                                { crossOver, none, earlier.addMSecs(500) } }
+        << lutris << StartPrefix::MostRecentlyUsed;
     QTest::newRow("none") << QString() << QVector<Candidate>() << home
                           << StartPrefix::NoInstallationFound;
 }
@@ -350,7 +381,8 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation()
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(dataHome)));
 
     const StartPrefix start = Platform::Wine::findStartPrefix(
-        TemporaryWinePrefix::installationFolder(), Platform::Wine::Environment::current());
+        TemporaryWinePrefix::installationFolder(), VexaConfigFile::path,
+        Platform::Wine::Environment::current());
     QCOMPARE(start.path, home.filePath(expected));
     QCOMPARE(start.source, source);
     QStringList holdingPaths;
@@ -359,7 +391,7 @@ void WinePrefixTest::findsThePrefixThatHoldsTheInstallation()
     QCOMPARE(start.holding, holdingPaths);
 
     // What the wizard's drive letters go through, from its start on.
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QCOMPARE(Platform::winePrefix(), home.filePath(expected));
     QCOMPARE(Platform::nativePath(QStringLiteral("C:\\x")),
              home.filePath(expected) + QStringLiteral("/dosdevices/c:/x"));
@@ -399,6 +431,16 @@ static bool writeFile(const QString &path, const QByteArray &content)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A user.reg whose "AppData" shell folder is value, escaped as Wine writes it.
+static bool writeAppData(const QString &prefix, const QByteArray &value)
+{
+    return writeFile(prefix + QStringLiteral("/user.reg"),
+                     "WINE REGISTRY Version "
+                     "2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+                     "Shell Folders] 1\n\"AppData\"=\""
+                         + value + "\"\n");
 }
 
 // A Lutris game file as Lutris writes it for a Wine game.
@@ -541,7 +583,8 @@ void WinePrefixTest::eachFrontEndsPrefixGetsThePlates_data()
                    && makeFrontEndPrefix(home.filePath(native), login(), 48);
            })
         << QStringLiteral(".wine") << ownConfig(QStringLiteral(".wine")) << QStringList { native };
-    QTest::newRow("two installations, one without VEXA2.ini: the installation's last change")
+    // The configuration file's change is compared with another's, never with an installation's.
+    QTest::newRow("two installations, one without VEXA2.ini: the one with it")
         << Layout([native, game](const TemporaryHome &home) {
                const QString fresh = home.filePath(game);
                return makeFrontEndPrefix(home.filePath(native), login(), 48)
@@ -549,7 +592,50 @@ void WinePrefixTest::eachFrontEndsPrefixGetsThePlates_data()
                    && setAge(TemporaryHome::installation(fresh), 2)
                    && setAge(TemporaryHome::installation(fresh) + QStringLiteral("/Plates"), 1);
            })
+        << native << ownConfig(native) << QStringList { game };
+    QTest::newRow("two installations without VEXA2.ini: the installation's last change")
+        << Layout([native, game](const TemporaryHome &home) {
+               const QString old = home.filePath(native);
+               const QString fresh = home.filePath(game);
+               return TemporaryHome::makePrefix(old) && TemporaryHome::makeInstallation(old)
+                   && setAge(TemporaryHome::installation(old), 48)
+                   && setAge(TemporaryHome::installation(old) + QStringLiteral("/Plates"), 48)
+                   && TemporaryHome::makePrefix(fresh) && TemporaryHome::makeInstallation(fresh)
+                   && setAge(TemporaryHome::installation(fresh), 2)
+                   && setAge(TemporaryHome::installation(fresh) + QStringLiteral("/Plates"), 1);
+           })
         << game << QString() << QStringList { native };
+    // Wine stops ".." at the drive's root: the file it reads is inside the prefix, and the one
+    // beside the prefix that the same text reaches on Linux stays as it was.
+    QTest::newRow("the roaming folder with .. past the drive's root")
+        << Layout([native](const TemporaryHome &home) {
+               const QString prefix = home.filePath(native);
+               const QString below
+                   = QStringLiteral("/outside/Roaming/Veridalis/Tessaron/VEXA2/VEXA2.ini");
+               return makeFrontEndPrefix(prefix, login())
+                   && writeAppData(prefix, "C:\\\\users\\\\..\\\\..\\\\..\\\\outside\\\\Roaming")
+                   && writeFile(prefix + QStringLiteral("/drive_c") + below, configBefore)
+                   && writeFile(QFileInfo(prefix).path() + below, configBefore);
+           })
+        << native
+        << native + QStringLiteral("/drive_c/outside/Roaming/Veridalis/Tessaron/VEXA2/VEXA2.ini")
+        << QStringList();
+    // Wine finds names regardless of letter case; so does the wizard where the exact one is
+    // missing.
+    QTest::newRow("the roaming folder and the installation in other letter case")
+        << Layout([native](const TemporaryHome &home) {
+               const QString prefix = home.filePath(native);
+               const QString vendor = prefix + QStringLiteral("/drive_c/Program Files (x86)/QNT ");
+               return makeFrontEndPrefix(prefix, login())
+                   && writeAppData(prefix,
+                                   "C:\\\\Users\\\\" + login().toUpper().toUtf8()
+                                       + "\\\\APPDATA\\\\Roaming")
+                   && QDir().rename(vendor + QStringLiteral("Veridalis"),
+                                    vendor + QStringLiteral("VERIDALIS"))
+                   && QDir().rename(vendor + QStringLiteral("VERIDALIS/Tessaron/VEXA2/Plates"),
+                                    vendor + QStringLiteral("VERIDALIS/Tessaron/VEXA2/plates"));
+           })
+        << native << ownConfig(native) << QStringList();
     QTest::newRow("VEXA2.ini a relative link out of its folder")
         << Layout([native](const TemporaryHome &home) {
                const QString prefix = home.filePath(native);
@@ -574,7 +660,7 @@ void WinePrefixTest::eachFrontEndsPrefixGetsThePlates()
     QVERIFY(layout(home));
     const QMap<QString, QByteArray> before = configFiles(home.path());
 
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QCOMPARE(Platform::winePrefix(), home.filePath(expected));
 
     FileOperationsController controller;
@@ -606,6 +692,101 @@ void WinePrefixTest::eachFrontEndsPrefixGetsThePlates()
         after[rewritten] = before.value(rewritten);
     }
     QCOMPARE(after, before);
+}
+
+// Each row puts something in the home that is not what a front end writes, beside a bottle that
+// holds the installation. The search must pass over it, at once and without reading it whole.
+void WinePrefixTest::searchPassesOverHostileFiles_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QString>("roaming"); // the run's roaming folder, below drive_c
+
+    const QString lutrisGames = QStringLiteral(".config/lutris/games/");
+    const QString profile = QStringLiteral("users/%1/AppData/Roaming").arg(login());
+    // A link into /proc reports a size of 0 and reads on for gigabytes.
+    QTest::newRow("a Lutris game file that is a link to /proc/self/pagemap")
+        << Layout([lutrisGames](const TemporaryHome &home) {
+               return QDir().mkpath(home.filePath(lutrisGames))
+                   && QFile::link(QStringLiteral("/proc/self/pagemap"),
+                                  home.filePath(lutrisGames + QStringLiteral("pagemap.yml")));
+           })
+        << profile;
+    QTest::newRow("Lutris game files nested a million deep")
+        << Layout([lutrisGames](const TemporaryHome &home) {
+               const QByteArray flow = "game: " + QByteArray(1024 * 1024 - 7, '[');
+               QByteArray block;
+               for (int depth = 0; block.size() < 1024 * 1024 - 1500; ++depth)
+                   block += QByteArray(depth, ' ') + "a:\n";
+               bool written
+                   = writeFile(home.filePath(lutrisGames + QStringLiteral("block.yml")), block);
+               for (int i = 0; i < 40; ++i)
+                   written &= writeFile(
+                       home.filePath(lutrisGames + QStringLiteral("flow%1.yml").arg(i)), flow);
+               return written;
+           })
+        << profile;
+    // Each one is valid YAML, and takes the parser a fifth of a second.
+    QTest::newRow("fifty Lutris game files of 1 MiB")
+        << Layout([lutrisGames](const TemporaryHome &home) {
+               QByteArray game = "game:\n  prefix: /nowhere\n";
+               for (int i = 0; game.size() < 1000 * 1000; ++i)
+                   game += "setting" + QByteArray::number(i) + ": a value\n";
+               bool written = true;
+               for (int i = 0; i < 50; ++i)
+                   written &= writeFile(
+                       home.filePath(lutrisGames + QStringLiteral("game%1.yml").arg(i)), game);
+               return written;
+           })
+        << profile;
+    QTest::newRow("a Lutris game file over 1 MiB")
+        << Layout([lutrisGames](const TemporaryHome &home) {
+               return writeFile(home.filePath(lutrisGames + QStringLiteral("large.yml")),
+                                lutrisGame(home.filePath(QStringLiteral("Apps/VEXA2")))
+                                    + "notes: " + QByteArray(1024 * 1024, 'x') + "\n")
+                   && makeFrontEndPrefix(home.filePath(QStringLiteral("Apps/VEXA2")), login(), 0);
+           })
+        << profile;
+    QTest::newRow("Bottles' data.yml a named pipe") << Layout([](const TemporaryHome &home) {
+        const QString data = home.filePath(QStringLiteral(".local/share/bottles/data.yml"));
+        return mkfifo(QFile::encodeName(data).constData(), 0600) == 0;
+    }) << profile;
+    // The profile folder of the login is taken instead of the registry's word.
+    QTest::newRow("user.reg one line of 2 MiB") << Layout([](const TemporaryHome &home) {
+        return writeAppData(home.filePath(bottles + QStringLiteral("/VEXA")),
+                            "C:\\\\elsewhere\\\\" + QByteArray(2 * 1024 * 1024, 'x'));
+    }) << profile;
+    QTest::newRow("user.reg a named pipe") << Layout([](const TemporaryHome &home) {
+        const QString registry = home.filePath(bottles + QStringLiteral("/VEXA/user.reg"));
+        return QFile::remove(registry)
+            && mkfifo(QFile::encodeName(registry).constData(), 0600) == 0;
+    }) << profile;
+    QTest::newRow("a network path as the roaming folder") << Layout([](const TemporaryHome &home) {
+        return writeAppData(home.filePath(bottles + QStringLiteral("/VEXA")),
+                            "\\\\\\\\tmp\\\\AppData\\\\Roaming");
+    }) << QString();
+}
+
+void WinePrefixTest::searchPassesOverHostileFiles()
+{
+    QFETCH(Layout, layout);
+    QFETCH(QString, roaming);
+
+    TemporaryHome home;
+    QVERIFY(home.isValid());
+    const QString bottle = home.filePath(bottles + QStringLiteral("/VEXA"));
+    QVERIFY(makeFrontEndPrefix(bottle, login(), 1));
+    QVERIFY(layout(home));
+
+    // A search takes milliseconds; parsing all of the files below took 13 s, before the first
+    // frame.
+    QElapsedTimer timer;
+    timer.start();
+    startRun();
+    const QString location = Platform::roamingAppDataLocation();
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(Platform::winePrefix(), bottle);
+    QCOMPARE(location.left(roaming.size() + 3),
+             roaming.isEmpty() ? QString() : QStringLiteral("C:/") + roaming);
 }
 
 // Wine refuses a prefix that another user owns, and so must the search: here root's prefix in a
@@ -640,9 +821,113 @@ void WinePrefixTest::skipsPrefixesOfOtherUsers()
     QVERIFY(QFile::link(sharedGames, home.filePath(QStringLiteral("Games"))));
     QVERIFY(Platform::Wine::isPrefix(home.filePath(QStringLiteral("Games/vexa2"))));
 
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QCOMPARE(Platform::winePrefix(), bottle);
     QCOMPARE(Platform::winePrefixesHoldingInstallation(), QStringList { bottle });
+}
+
+// Every entry below a folder with its bytes, owner, group and permissions.
+static QMap<QString, QString> ownedSnapshot(const QString &folder)
+{
+    QMap<QString, QString> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QString facts = QStringLiteral("%1:%2 %3 ")
+                            .arg(info.ownerId())
+                            .arg(info.groupId())
+                            .arg(int(info.permissions()), 0, 16);
+        if (info.isFile() && !info.isSymLink()) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            facts += QString::fromLatin1(file.readAll().toHex());
+        }
+        entries.insert(path, facts);
+    }
+    return entries;
+}
+
+static bool giveToNobody(const QString &folder)
+{
+    bool given = lchown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        given &= lchown(QFile::encodeName(it.next()).constData(), 65534, 65534) == 0;
+    return given;
+}
+
+void WinePrefixTest::writesNothingIntoAPrefixOfAnotherUser_data()
+{
+    QTest::addColumn<QString>("prefix"); // below the home, owned by nobody
+    QTest::addColumn<bool>("fromEnvironment"); // $WINEPREFIX names it
+    QTest::addColumn<bool>("picked"); // its installation folder picked with "Change"
+
+    const QString other = bottles + QStringLiteral("/Other");
+    // What "sudo -E" gives: root's process, another user's prefix.
+    QTest::newRow("$WINEPREFIX") << other << true << false;
+    // HOME left as the user's own.
+    QTest::newRow("~/.wine") << QStringLiteral(".wine") << false << false;
+    QTest::newRow("a folder picked in it") << other << false << true;
+}
+
+// Wine refuses to run in a prefix of another user's. Files that root wrote there would belong to
+// root, and the target software, running as that user, could not replace them: the run must fail
+// before anything in the prefix changes, and say why.
+void WinePrefixTest::writesNothingIntoAPrefixOfAnotherUser()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, fromEnvironment);
+    QFETCH(bool, picked);
+    if (!Unprivileged::isRoot())
+        QSKIP("Only root can make a prefix that another user owns");
+
+    TemporaryHome home;
+    QVERIFY(home.isValid());
+    const QString others = home.filePath(prefix);
+    QVERIFY(makeFrontEndPrefix(others, login()));
+    QVERIFY(writeFile(TemporaryHome::installation(others)
+                          + QStringLiteral("/Plates/R27V-02-0201.PlateDefinition"),
+                      "withdrawn"));
+    QVERIFY(giveToNobody(others));
+    if (fromEnvironment)
+        qputenv("WINEPREFIX", QFile::encodeName(others));
+    const QMap<QString, QString> before = ownedSnapshot(others);
+
+    startRun();
+    const QString folder = picked ? TemporaryHome::chooserForm(TemporaryHome::installation(others))
+                                  : TemporaryWinePrefix::installationFolder();
+    FileOperationsController controller;
+    QSignalSpy log(&controller, &FileOperationsController::logText);
+    QSignalSpy failed(&controller, &FileOperationsController::installationFail);
+    QSignalSpy complete(&controller, &FileOperationsController::workComplete);
+    QSignalSpy notFound(&controller, &FileOperationsController::couldNotFindVexaConfig);
+    controller.addFile(QStringLiteral("\\Plates\\R27K-04-0201.PlateDefinition"),
+                       QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition"));
+    controller.addEnableText(
+        QStringLiteral("R27K-04 - Plate/Manifold KR/R27K-04-0201.PlateDefinition"));
+    controller.setWorkingPath(folder);
+    controller.setTotalOperations(2);
+    controller.upgradeFiles();
+    controller.beginNextFileCopy();
+
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(complete.count() + notFound.count(), 0);
+    // The failure page names the folder that was not written.
+    QCOMPARE(controller.currentFile(), folder);
+    const QString refusal = QStringLiteral("The Wine prefix ") + others
+        + QStringLiteral(" belongs to another user; start the wizard as that user");
+    QCOMPARE(Platform::winePrefixRefusal(), refusal);
+    QStringList messages;
+    for (const QList<QVariant> &message : qAsConst(log))
+        messages.append(message.constFirst().toString());
+    QVERIFY2(messages.contains(refusal), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(messages.constLast(),
+             QStringLiteral("FAIL: nothing installed in ") + folder + QStringLiteral(": ")
+                 + refusal);
+    QCOMPARE(ownedSnapshot(others), before);
 }
 
 void WinePrefixTest::roamingFolder_data()
@@ -704,10 +989,10 @@ void WinePrefixTest::roamingFolder()
     QCOMPARE(Platform::Wine::roamingFolder(prefix.path(), QStringLiteral("alice")), expected);
 }
 
-// Tests and scripts change the home between runs; what was found for one home must not stick.
+// Tests and scripts change the home between runs; what was found for one run must not stick.
 void WinePrefixTest::discoveryFollowsTheHomeOfTheRun()
 {
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QString firstBottle;
     {
         TemporaryHome home;
@@ -715,21 +1000,24 @@ void WinePrefixTest::discoveryFollowsTheHomeOfTheRun()
         firstBottle = home.filePath(bottles + QStringLiteral("/VEXA"));
         QVERIFY(TemporaryHome::makePrefix(firstBottle));
         QVERIFY(TemporaryHome::makeInstallation(firstBottle));
-        Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+        startRun();
         QCOMPARE(Platform::winePrefix(), firstBottle);
     }
     TemporaryHome home;
     QVERIFY(home.isValid());
-    Platform::setDefaultInstallationFolder(TemporaryWinePrefix::installationFolder());
+    startRun();
     QCOMPARE(Platform::winePrefix(), home.filePath(QStringLiteral(".wine")));
 
-    // Without a new start, a changed HOME or $WINEPREFIX still counts.
+    // The environment and the disk count as they were when the run started, until the next start.
     const QString bottle = home.filePath(bottles + QStringLiteral("/VEXA"));
     QVERIFY(TemporaryHome::makePrefix(bottle));
     QVERIFY(TemporaryHome::makeInstallation(bottle));
     qputenv("WINEPREFIX", QFile::encodeName(home.filePath(QStringLiteral("p"))));
+    QCOMPARE(Platform::winePrefix(), home.filePath(QStringLiteral(".wine")));
+    startRun();
     QCOMPARE(Platform::winePrefix(), home.filePath(QStringLiteral("p")));
     qunsetenv("WINEPREFIX");
+    startRun();
     QCOMPARE(Platform::winePrefix(), bottle);
 }
 
@@ -748,7 +1036,8 @@ void WinePrefixTest::homeFromThePasswordDatabase()
     environment.home = QStringLiteral("/");
     environment.dataHome = home.filePath(QStringLiteral(".local/share"));
     environment.configHome = home.filePath(QStringLiteral(".config"));
-    QCOMPARE(Platform::Wine::findStartPrefix(TemporaryWinePrefix::installationFolder(), environment)
+    QCOMPARE(Platform::Wine::findStartPrefix(TemporaryWinePrefix::installationFolder(),
+                                             VexaConfigFile::path, environment)
                  .path,
              QStringLiteral("/.wine"));
 }

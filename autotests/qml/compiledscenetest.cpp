@@ -82,7 +82,7 @@ void CompiledSceneTest::executableHoldsCompiledDocumentsOnly()
     // source at all: the Windows build links Qt's own QML modules in, with their sources.
     QDir sources(QStringLiteral(QML_SOURCE_DIR));
     const QStringList documentFiles = sources.entryList({ QStringLiteral("*.qml") });
-    QCOMPARE(documentFiles.size(), 7);
+    QCOMPARE(documentFiles.size(), 8);
     for (const QString &document : documentFiles) {
         QFile source(sources.filePath(document));
         QVERIFY(source.open(QIODevice::ReadOnly));
@@ -94,7 +94,7 @@ void CompiledSceneTest::executableHoldsCompiledDocumentsOnly()
 #endif
     // Every compiled unit starts with this magic: one per document of the scene, and debug
     // information may hold copies.
-    QVERIFY(executable.count("qv4cdata") >= 7);
+    QVERIFY(executable.count("qv4cdata") >= 8);
 
     // rcc may compress what it embeds, which would hide source text from the scan above. The
     // executable's QML resources come from the same objects as this test's: empty placeholders.
@@ -104,7 +104,8 @@ void CompiledSceneTest::executableHoldsCompiledDocumentsOnly()
                                     QStringLiteral("ImportProgressPage.qml"),
                                     QStringLiteral("AlmostFinishedPage.qml"),
                                     QStringLiteral("FinishPage.qml"),
-                                    QStringLiteral("FinishWithFailures.qml") };
+                                    QStringLiteral("FinishWithFailures.qml"),
+                                    QStringLiteral("FolderChooser.qml") };
     for (const QString &document : documents) {
         const QFileInfo resource(QStringLiteral(":/qml/") + document);
         QVERIFY2(resource.exists(), qPrintable(document));

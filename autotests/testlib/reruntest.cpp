@@ -4,13 +4,14 @@
 #include <QProcess>
 #include <QTest>
 
-bool rerunCurrentTest(const QProcessEnvironment &environment, QByteArray *output)
+bool rerunCurrentTest(const QProcessEnvironment &environment, QByteArray *output,
+                      const QStringList &options)
 {
     QProcess test;
     test.setProcessEnvironment(environment);
     test.setProcessChannelMode(QProcess::MergedChannels);
     test.start(QCoreApplication::applicationFilePath(),
-               { QString::fromLatin1(QTest::currentTestFunction()) });
+               options + QStringList { QString::fromLatin1(QTest::currentTestFunction()) });
     const bool finished = test.waitForFinished(120000);
     *output = test.readAll();
     return finished && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;

@@ -1,7 +1,7 @@
 #include "temporaryhome.h"
 
+#include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
-#include "temporarywineprefix.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,7 @@ TemporaryHome::TemporaryHome()
     qputenv("HOME", QFile::encodeName(m_dir.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(filePath(QStringLiteral(".local/share"))));
     qunsetenv("WINEPREFIX");
+    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
 }
 
 TemporaryHome::~TemporaryHome()
@@ -27,7 +28,7 @@ TemporaryHome::~TemporaryHome()
             qunsetenv(saved.name);
     }
     // A run started here must not carry its installation folder into the next test.
-    Platform::setDefaultInstallationFolder(QString());
+    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
 }
 
 bool TemporaryHome::isValid() const
@@ -59,9 +60,21 @@ bool TemporaryHome::makePrefix(const QString &folder, bool withRegistry)
     return registry.open(QIODevice::WriteOnly) && registry.write("WINE REGISTRY Version 2\n") > 0;
 }
 
+QString TemporaryHome::windowsInstallation()
+{
+    return QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+}
+
+QString TemporaryHome::windowsConfigFile()
+{
+    const QString roaming = Platform::roamingAppDataLocation();
+    const int end = roaming.indexOf(QStringLiteral("Roaming")) + 7;
+    return roaming.left(end) + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
+}
+
 QString TemporaryHome::installation(const QString &prefix)
 {
-    return Platform::wineNativePath(TemporaryWinePrefix::installationFolder(), prefix);
+    return Platform::wineNativePath(windowsInstallation(), prefix);
 }
 
 bool TemporaryHome::makeInstallation(const QString &prefix)
@@ -73,7 +86,7 @@ bool TemporaryHome::makeInstallation(const QString &prefix)
 
 QString TemporaryHome::configFile(const QString &prefix)
 {
-    return Platform::wineNativePath(TemporaryWinePrefix::configFile(), prefix);
+    return Platform::wineNativePath(windowsConfigFile(), prefix);
 }
 
 bool TemporaryHome::writeConfigFile(const QString &prefix, const QByteArray &content)

@@ -7,6 +7,9 @@
 // A throw-away home folder, made the current HOME (and XDG_DATA_HOME below it) for the lifetime of
 // the object, with WINEPREFIX unset: the Wine prefixes that the code under test looks for are the
 // test's own, and nothing in the real home is read or written.
+//
+// Its static functions are the one place that knows how a Wine prefix and the target software in
+// it are laid out; TemporaryWinePrefix makes its prefix with them.
 class TemporaryHome
 {
 public:
@@ -21,6 +24,10 @@ public:
     // Makes a folder shaped like a prefix that wineboot made: "drive_c", "dosdevices/c:" linking
     // to it, and, unless withRegistry is false, "system.reg".
     static bool makePrefix(const QString &folder, bool withRegistry = true);
+    // The target software's installation folder and the Wine user's configuration file of the
+    // run's prefix, in Windows form.
+    static QString windowsInstallation();
+    static QString windowsConfigFile();
     // The target software's installation folder with its "Plates" and "Help" folders, in prefix.
     static bool makeInstallation(const QString &prefix);
     static QString installation(const QString &prefix);

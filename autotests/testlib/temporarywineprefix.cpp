@@ -1,6 +1,8 @@
 #include "temporarywineprefix.h"
 
+#include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
+#include "temporaryhome.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -70,11 +72,9 @@ TemporaryWinePrefix::TemporaryWinePrefix()
     : m_previousPrefix(qgetenv("WINEPREFIX")),
       m_hadPreviousPrefix(qEnvironmentVariableIsSet("WINEPREFIX"))
 {
-    QDir root(m_dir.path());
-    root.mkpath(QStringLiteral("drive_c"));
-    root.mkpath(QStringLiteral("dosdevices"));
-    QFile::link(QStringLiteral("../drive_c"), root.filePath(QStringLiteral("dosdevices/c:")));
+    TemporaryHome::makePrefix(m_dir.path(), false);
     qputenv("WINEPREFIX", QFile::encodeName(m_dir.path()));
+    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
     QDir().mkpath(QFileInfo(native(configFile())).path());
 }
 
@@ -90,6 +90,7 @@ TemporaryWinePrefix::~TemporaryWinePrefix()
         qputenv("WINEPREFIX", m_previousPrefix);
     else
         qunsetenv("WINEPREFIX");
+    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
 }
 
 bool TemporaryWinePrefix::isValid() const
@@ -110,7 +111,7 @@ QString TemporaryWinePrefix::path() const
 
 QString TemporaryWinePrefix::installationFolder()
 {
-    return QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+    return TemporaryHome::windowsInstallation();
 }
 
 bool TemporaryWinePrefix::makeInstallation() const
@@ -122,9 +123,7 @@ bool TemporaryWinePrefix::makeInstallation() const
 
 QString TemporaryWinePrefix::configFile()
 {
-    const QString roaming = Platform::roamingAppDataLocation();
-    const int end = roaming.indexOf(QStringLiteral("Roaming")) + 7;
-    return roaming.left(end) + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
+    return TemporaryHome::windowsConfigFile();
 }
 
 bool TemporaryWinePrefix::writeConfigFile(const QByteArray &content) const

@@ -4,9 +4,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A throw-away folder shaped like a Wine prefix ("drive_c", "dosdevices/c:" linking to it, the Wine
-// user's roaming folder), made the current WINEPREFIX for the lifetime of the object, so that
-// Windows-form paths used by the code under test resolve inside it and never in the real home.
+// A throw-away folder shaped like a Wine prefix (TemporaryHome::makePrefix without the registry,
+// and the Wine user's roaming folder), made the current WINEPREFIX for the lifetime of the object,
+// so that Windows-form paths used by the code under test resolve inside it and never in the real
+// home.
 //
 // The Windows build of the tests runs under Wine in a prefix that the test run made for itself
 // (cmake/wine-run.sh). There the paths are used as they are, so the object instead empties the

@@ -151,6 +151,10 @@ bool FileOperationsController::hasCurrentFile() const
 
 QString FileOperationsController::currentFile()
 {
+    // Nothing is copied into a Wine prefix that the run must not write to; the failure page then
+    // names the folder that was not written.
+    if (!Platform::winePrefixRefusal().isEmpty())
+        return m_workingPath;
     return hasCurrentFile() ? m_fileNames.at(m_currentOperation) : finalizingText;
 }
 
@@ -187,6 +191,9 @@ void FileOperationsController::logWinePrefix()
         return;
     m_loggedWinePrefix = prefix;
     emit logText(QStringLiteral("Wine prefix: ") + prefix);
+    const QString refusal = Platform::winePrefixRefusal();
+    if (!refusal.isEmpty())
+        emit logText(refusal);
     const QStringList holding = Platform::winePrefixesHoldingInstallation();
     if (holding.size() < 2 || !holding.contains(prefix))
         return;
@@ -205,6 +212,8 @@ void FileOperationsController::addEnableText(QString text)
 void FileOperationsController::upgradeFiles()
 {
     emit logText(QStringLiteral("::upgradeFiles"));
+    if (!Platform::winePrefixRefusal().isEmpty())
+        return;
     for (const QString &resource : userGuideResources)
         overWriteWithoutAsking(resource, m_workingPath + QStringLiteral("\\Help\\"));
     for (const QString &resource : replacementPlateResources)
@@ -245,6 +254,13 @@ void FileOperationsController::updateProgress()
 
 void FileOperationsController::beginNextFileCopy()
 {
+    const QString refusal = Platform::winePrefixRefusal();
+    if (!refusal.isEmpty()) {
+        emit logText(QStringLiteral("FAIL: nothing installed in ") + m_workingPath
+                     + QStringLiteral(": ") + refusal);
+        emit installationFail();
+        return;
+    }
     if (hasCurrentFile())
         checkCurrentFileExists();
     else
@@ -350,19 +366,38 @@ bool FileOperationsController::updateConfigFile()
     if (located.isEmpty())
         return false;
     emit logText(QStringLiteral("Vexa file: ") + located);
-    const QString path = Platform::resolveLink(located);
+    const QString path = Platform::nativeLinkTarget(located);
 
-    if (!Platform::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         emit logText(QStringLiteral("Couldn't find vexa2config file..."));
         return false;
     }
-    if (!Platform::setReplacementPermissions(path)) {
+    // A pipe would keep the wizard waiting, and a device or folder is no configuration file.
+    if (!info.isFile()) {
+        emit logText(QStringLiteral("Unable to open vexa2config file"));
+        return false;
+    }
+    if (info.size() > VexaConfigFile::maximumSize) {
+        emit logText(QStringLiteral("vexa2config file larger than %1 MiB, left it unchanged")
+                         .arg(VexaConfigFile::maximumSize / (1024 * 1024)));
+        return false;
+    }
+#ifdef Q_OS_WIN
+    // The read-only attribute goes first, so that opening for writing tells early when another
+    // program holds the file.
+    if (!Platform::makeReplaceable(path)) {
         emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
         return false;
     }
-    QFile file(Platform::nativePath(path));
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite;
+#else
+    // Nothing changes before the file is known to hold the line to rewrite.
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly;
+#endif
+    QFile file(path);
     QByteArray bytes;
-    if (!file.open(QIODevice::ReadWrite) || !VexaConfigFile::readAll(file, &bytes)) {
+    if (!file.open(mode) || !VexaConfigFile::readAll(file, &bytes)) {
         emit logText(QStringLiteral("Unable to open vexa2config file"));
         return false;
     }
@@ -380,10 +415,16 @@ bool FileOperationsController::updateConfigFile()
     emit logText(QStringLiteral("Final file: ") + latin1(rewrite.before) + latin1(rewrite.newLine)
                  + latin1(rewrite.after));
 
+#ifndef Q_OS_WIN
+    if (!Platform::makeReplaceable(path)) {
+        emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
+        return false;
+    }
+#endif
     // Replaced in one step: a write that fails leaves the old file untouched. The new line holds
     // no line end.
-    const Platform::FileAccess access(Platform::nativePath(path));
-    QSaveFile saved(Platform::nativePath(path));
+    const Platform::FileAccess access(path);
+    QSaveFile saved(path);
     if (!saved.open(QIODevice::WriteOnly)
         || !writeAll(saved, VexaConfigFile::encode(rewrite.before))
         || !writeAll(saved, rewrite.newLine)
@@ -393,6 +434,6 @@ bool FileOperationsController::updateConfigFile()
         return false;
     }
     // An administrator's process may have written the file of the user at the desk.
-    access.restore(Platform::nativePath(path));
+    access.restore(path);
     return true;
 }

@@ -41,14 +41,23 @@ static int lineStart(const QByteArray &content)
     return content.indexOf(plateNamesKey);
 }
 
-PlateNamesRewrite rewritePlateNames(QByteArray content, const QStringList &queuedEnableTexts,
-                                    const QStringList &withdrawnEnableTexts)
+namespace {
+// The line as it was found: what comes before it, its text without CRs, what follows it split into
+// lines (the first part is the end of the line itself), and which of those are whole-line copies.
+struct FoundLine
 {
-    PlateNamesRewrite result;
+    QByteArray before;
+    QByteArray line;
+    QList<QByteArray> after;
+    QVector<int> copies;
+};
+} // namespace
+
+static bool findLine(QByteArray content, FoundLine *found)
+{
     const int start = lineStart(content);
     if (start < 0)
-        return result;
-    result.found = true;
+        return false;
 
     // The line is cut out of the content rather than copied, since it is most of a large file. The
     // CRs before its line end stay with what follows it.
@@ -57,22 +66,27 @@ PlateNamesRewrite rewritePlateNames(QByteArray content, const QStringList &queue
         end = content.size();
     while (end > start && content.at(end - 1) == '\r')
         --end;
-    result.before = content.left(start);
-    QList<QByteArray> after = content.mid(end).split('\n');
-    QByteArray line = std::move(content);
-    line.truncate(end);
-    line.remove(0, start);
-    line = withoutCrs(std::move(line));
+    found->before = content.left(start);
+    found->after = content.mid(end).split('\n');
+    found->line = std::move(content);
+    found->line.truncate(end);
+    found->line.remove(0, start);
+    found->line = withoutCrs(std::move(found->line));
 
     // A copy of the line further down is rewritten as well, but only where it is a whole line: a
-    // value that merely contains the line's text is the user's and stays as it is. (The first part
-    // of what follows is the end of the line itself.)
-    QVector<int> copies;
-    for (int i = 1; i < after.size(); ++i) {
-        if (withoutCrs(after.at(i)) == line)
-            copies.append(i);
+    // value that merely contains the line's text is the user's and stays as it is.
+    for (int i = 1; i < found->after.size(); ++i) {
+        if (withoutCrs(found->after.at(i)) == found->line)
+            found->copies.append(i);
     }
+    return true;
+}
 
+// The new line: the old one's entries with the queued ones and without the withdrawn ones, sorted.
+// The old line is edited where it stands.
+static QByteArray mergeEntries(QByteArray line, const QStringList &queuedEnableTexts,
+                               const QStringList &withdrawnEnableTexts)
+{
     // Room for the queued texts first: the line fills the buffer the file was read into, and
     // appending beyond it would move a large file's line into a new buffer half as large again
     // (see bench/RESULTS.md).
@@ -108,16 +122,35 @@ PlateNamesRewrite rewritePlateNames(QByteArray content, const QStringList &queue
     }
     // Byte order of Latin-1 text is the UTF-16 code-unit order the target software keeps.
     std::sort(entries.begin(), entries.end());
-    result.newLine = plateNamesKey;
-    result.newLine.reserve(plateNamesKey.size() + line.size());
+    QByteArray merged = plateNamesKey;
+    merged.reserve(plateNamesKey.size() + line.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0)
-            result.newLine += ',';
-        result.newLine.append(entries[i].data(), int(entries[i].size()));
+            merged += ',';
+        merged.append(entries[i].data(), int(entries[i].size()));
     }
+    return merged;
+}
 
-    for (const int i : qAsConst(copies))
-        after[i] = result.newLine + crsAtEnd(after.at(i));
-    result.after = after.join('\n');
+// What follows the line, with its whole-line copies replaced by the new line.
+static QByteArray rebuildText(QList<QByteArray> after, const QVector<int> &copies,
+                              const QByteArray &newLine)
+{
+    for (const int i : copies)
+        after[i] = newLine + crsAtEnd(after.at(i));
+    return after.join('\n');
+}
+
+PlateNamesRewrite rewritePlateNames(QByteArray content, const QStringList &queuedEnableTexts,
+                                    const QStringList &withdrawnEnableTexts)
+{
+    PlateNamesRewrite result;
+    FoundLine found;
+    if (!findLine(std::move(content), &found))
+        return result;
+    result.found = true;
+    result.before = std::move(found.before);
+    result.newLine = mergeEntries(std::move(found.line), queuedEnableTexts, withdrawnEnableTexts);
+    result.after = rebuildText(std::move(found.after), found.copies, result.newLine);
     return result;
 }

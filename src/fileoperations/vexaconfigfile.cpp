@@ -2,8 +2,6 @@
 
 #include <QIODevice>
 
-#include <climits>
-
 namespace VexaConfigFile {
 
 QString path(const QString &appDataLocation)
@@ -19,7 +17,7 @@ QString path(const QString &appDataLocation)
 bool readAll(QIODevice &device, QByteArray *bytes)
 {
     const qint64 size = device.size() - device.pos();
-    if (size < 0 || size >= INT_MAX)
+    if (size < 0 || size > maximumSize)
         return false;
     QByteArray read(int(size), Qt::Uninitialized);
     if (device.read(read.data(), size) != size)

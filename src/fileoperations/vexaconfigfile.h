@@ -13,13 +13,17 @@ class QIODevice;
 // Windows-1252, bytes after a NUL) they come back unchanged.
 namespace VexaConfigFile {
 
+// A configuration file is a few kilobytes. A larger one than this is none the target software
+// wrote, and its text would cost the log more memory than a rewrite is worth.
+constexpr qint64 maximumSize = 64 * 1024 * 1024;
+
 // The file's Windows-form path below the roaming part of an application-data location such as
 // "C:/Users/<user>/AppData/Roaming/<application>", or an empty text when the location has no
 // "Roaming" folder.
 QString path(const QString &appDataLocation);
 
-// Every byte up to the end of the device, or false when a read failed or stopped short: a file
-// that was only partly read must not be written back.
+// Every byte up to the end of the device, or false when a read failed or stopped short, or there
+// are more than maximumSize: a file that was only partly read must not be written back.
 bool readAll(QIODevice &device, QByteArray *bytes);
 
 // The file is a Windows text file, so CR LF is read as LF and every LF is written as CR LF.

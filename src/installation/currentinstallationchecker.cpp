@@ -1,5 +1,6 @@
 #include "currentinstallationchecker.h"
 
+#include "fileoperations/vexaconfigfile.h"
 #include "platform/platformpaths.h"
 
 const QString CurrentInstallationChecker::defaultInstallationFolder
@@ -8,8 +9,9 @@ const QString CurrentInstallationChecker::defaultInstallationFolder
 CurrentInstallationChecker::CurrentInstallationChecker(QObject *parent)
     : QObject(parent), m_currentInstallationPath(defaultInstallationFolder)
 {
-    // Under Wine the default folder is only found in the prefix that holds it.
-    Platform::setDefaultInstallationFolder(defaultInstallationFolder);
+    // Under Wine the default folder is only found in the prefix that holds it; of several, the
+    // one whose configuration file changed last.
+    Platform::setDefaultInstallationFolder(defaultInstallationFolder, VexaConfigFile::path);
 }
 
 QString CurrentInstallationChecker::defaultPath() const

@@ -24,15 +24,31 @@ QString wineNativePath(const QString &windowsPath, const QString &winePrefix)
 
     QString rest = windowsPath;
     rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (rest.startsWith(QLatin1String("//")))
+        return QString();
 
     if (hasDriveLetter(windowsPath)) {
         QString prefix = winePrefix;
         while (prefix.size() > 1 && prefix.endsWith(QLatin1Char('/')))
             prefix.chop(1);
         const QString drive = windowsPath.left(1).toLower() + QLatin1Char(':');
-        rest = rest.mid(2);
-        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
-            rest.prepend(QLatin1Char('/'));
+        // Wine resolves "." and ".." itself, and no further up than the drive's root.
+        const QString tail = rest.mid(2);
+        QStringList names;
+        const QStringList parts = tail.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString &part : parts) {
+            if (part == QLatin1String("..")) {
+                if (!names.isEmpty())
+                    names.removeLast();
+            } else if (part != QLatin1String(".")) {
+                names.append(part);
+            }
+        }
+        if (names.isEmpty())
+            rest = tail.isEmpty() ? QString() : QStringLiteral("/");
+        else
+            rest = QLatin1Char('/') + names.join(QLatin1Char('/'))
+                + (tail.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
         return prefix + QStringLiteral("/dosdevices/") + drive + rest;
     }
 
@@ -52,7 +68,12 @@ QStringList winePrefixesHoldingInstallation()
     return QStringList();
 }
 
-void setDefaultInstallationFolder(const QString &) { }
+QString winePrefixRefusal()
+{
+    return QString();
+}
+
+void setDefaultInstallationFolder(const QString &, ConfigFileLocator) { }
 
 void setInstallationFolder(const QString &) { }
 #else
@@ -66,9 +87,14 @@ QStringList winePrefixesHoldingInstallation()
     return Wine::runPrefixesHoldingInstallation();
 }
 
-void setDefaultInstallationFolder(const QString &windowsPath)
+QString winePrefixRefusal()
 {
-    Wine::setDefaultInstallationFolder(windowsPath);
+    return Wine::runRefusal();
+}
+
+void setDefaultInstallationFolder(const QString &windowsPath, ConfigFileLocator configFile)
+{
+    Wine::startRun(windowsPath, configFile, Wine::Environment::current());
 }
 
 void setInstallationFolder(const QString &windowsPath)
@@ -82,18 +108,20 @@ QString nativePath(const QString &windowsPath)
 #ifdef Q_OS_WIN
     return windowsPath;
 #else
-    return wineNativePath(windowsPath, winePrefix());
+    return Wine::filePath(windowsPath, winePrefix());
 #endif
 }
 
-QString resolveLink(const QString &windowsPath)
+QString nativeLinkTarget(const QString &windowsPath)
 {
 #ifdef Q_OS_WIN
+    // Qt takes a shortcut (.lnk) for a link on Windows; the file itself is meant.
     return windowsPath;
 #else
-    const QFileInfo link(nativePath(windowsPath));
-    QString real = link.isSymLink() ? link.canonicalFilePath() : QString();
-    return real.isEmpty() ? windowsPath : real.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString native = nativePath(windowsPath);
+    const QFileInfo link(native);
+    const QString real = link.isSymLink() ? link.canonicalFilePath() : QString();
+    return real.isEmpty() ? native : real;
 #endif
 }
 
@@ -109,7 +137,11 @@ bool isInstallation(const QString &windowsFolder)
 
 bool isInstallation(const QString &windowsFolder, const QString &winePrefix)
 {
+#ifdef Q_OS_WIN
     return QFileInfo(wineNativePath(plateFolder(windowsFolder), winePrefix)).isDir();
+#else
+    return QFileInfo(Wine::filePath(plateFolder(windowsFolder), winePrefix)).isDir();
+#endif
 }
 
 QString roamingAppDataLocation()
@@ -117,7 +149,9 @@ QString roamingAppDataLocation()
 #ifdef Q_OS_WIN
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 #else
-    QString location = Wine::roamingFolder(winePrefix(), Wine::Environment::current().login);
+    QString location = Wine::roamingFolder(winePrefix(), Wine::runLogin());
+    if (location.isEmpty())
+        return location;
     const QString organization = QCoreApplication::organizationName();
     const QString application = QCoreApplication::applicationName();
     if (!organization.isEmpty())
@@ -135,7 +169,27 @@ bool exists(const QString &windowsPath)
 
 bool setReplacementPermissions(const QString &windowsPath)
 {
-    return QFile::setPermissions(nativePath(windowsPath), replacementPermissions);
+    return makeReplaceable(nativePath(windowsPath));
+}
+
+bool makeReplaceable(const QString &nativePath)
+{
+#ifdef Q_OS_WIN
+    return QFile::setPermissions(nativePath, replacementPermissions);
+#else
+    const QFileInfo file(nativePath);
+    if (!file.exists())
+        return false;
+    // The "user" flags tell what this process may do; setPermissions() would apply them to the
+    // owner.
+    const QFileDevice::Permissions permissions = file.permissions()
+        & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (permissions & QFileDevice::WriteOwner)
+        return true;
+    // A file of another user's that this process may write all the same needs no change.
+    return QFile::setPermissions(nativePath, permissions | QFileDevice::WriteOwner)
+        || file.isWritable();
+#endif
 }
 
 bool removeFileForReplacement(const QString &windowsPath)
@@ -143,7 +197,7 @@ bool removeFileForReplacement(const QString &windowsPath)
     const QString path = nativePath(windowsPath);
     if (!QFileInfo::exists(path))
         return true;
-    QFile::setPermissions(path, replacementPermissions);
+    makeReplaceable(path);
     return QFile::remove(path);
 }
 

@@ -19,8 +19,13 @@ constexpr QFileDevice::Permissions replacementPermissions = QFileDevice::ReadOwn
 
 // Pure mapping of a Windows-form path onto a Unix file system whose Wine prefix is winePrefix:
 // "C:\A\B" becomes "<winePrefix>/dosdevices/c:/A/B", a path without a drive letter is taken from
-// the file-system root, and resource paths (":/...") are left alone.
+// the file-system root, and resource paths (":/...") are left alone. As in Wine, ".." stops at the
+// drive's root, and a network path ("\\host\share") is no local file: it maps to an empty text.
 QString wineNativePath(const QString &windowsPath, const QString &winePrefix);
+
+// Where the target software keeps its configuration file, in Windows form, given a roaming
+// application-data location; an empty text where it has none.
+using ConfigFileLocator = QString (*)(const QString &roamingLocation);
 
 // The Wine prefix whose drive letters and user profile the run uses. When the installation folder
 // lies inside a Wine prefix (in its "drive_c", or behind one of its drive links), that prefix.
@@ -34,23 +39,30 @@ QString winePrefix();
 // for, in the order searched; empty on Windows and when $WINEPREFIX decided.
 QStringList winePrefixesHoldingInstallation();
 
-// The installation folder the run starts with, in Windows form: the one looked for in the Wine
-// prefixes at start. It is also the run's installation folder until setInstallationFolder names
-// another. Does nothing on Windows.
-void setDefaultInstallationFolder(const QString &windowsPath);
+// Why nothing may be written into the run's Wine prefix, as a sentence for the user: a relative
+// $WINEPREFIX, or a prefix that another user owns. Empty when it may, and always on Windows.
+QString winePrefixRefusal();
+
+// Starts the run: reads the environment and looks for the installation folder the run starts
+// with, in Windows form, in the Wine prefixes; of several, the one whose configuration file
+// (located by configFile) changed last. It is also the run's installation folder until
+// setInstallationFolder names another. Nothing else reads the environment again. Does nothing on
+// Windows.
+void setDefaultInstallationFolder(const QString &windowsPath, ConfigFileLocator configFile);
 
 // The installation folder of the run, in Windows form; its Wine prefix decides from then on where
 // drive letters and the configuration file are. Does nothing on Windows.
 void setInstallationFolder(const QString &windowsPath);
 
-// The path to hand to QFile, QDir or QFileInfo for a Windows-form path.
+// The path to hand to QFile, QDir or QFileInfo for a Windows-form path. Under Wine a name that is
+// missing is looked up without regard to letter case, as Wine does.
 QString nativePath(const QString &windowsPath);
 
-// A file that is a symbolic link, named by where it really is, as a path without a drive letter.
-// Qt's atomic save follows a link from the path as written; under Wine that path passes through
-// the drive link "dosdevices/c:", so a relative link such as "../../real/VEXA2.ini" would lead it
-// into another folder. Any other path comes back unchanged, and so does every path on Windows.
-QString resolveLink(const QString &windowsPath);
+// The same for a file that may be a symbolic link, named by where the link really leads. Qt's
+// atomic save follows a link from the path as written; under Wine that path passes through the
+// drive link "dosdevices/c:", so a relative link such as "../../real/VEXA2.ini" would lead it into
+// another folder. The result stays native: a "\" in a Linux name is no separator.
+QString nativeLinkTarget(const QString &windowsPath);
 
 // The folder that makes a folder an installation of the target software: its plate packages. A
 // leftover of a half-removed installation may still have the rest.
@@ -67,7 +79,12 @@ bool isInstallation(const QString &windowsFolder, const QString &winePrefix);
 QString roamingAppDataLocation();
 
 bool exists(const QString &windowsPath);
+
+// Makes a file replaceable: on Windows the replacement permissions, which clear the read-only
+// attribute; elsewhere, where no such attribute exists, write permission for the owner, and
+// nothing else changes. The second form takes a native path.
 bool setReplacementPermissions(const QString &windowsPath);
+bool makeReplaceable(const QString &nativePath);
 
 // Removes a file, first granting the replacement permissions so that a read-only file installed by
 // an earlier run goes too. Returns true when no file is left at the path.

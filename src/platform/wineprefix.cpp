@@ -1,6 +1,5 @@
 #include "wineprefix.h"
 
-#include "fileoperations/vexaconfigfile.h"
 #include "platformpaths.h"
 
 #include <QDir>
@@ -9,6 +8,7 @@
 #include <QSet>
 
 #include <cctype>
+#include <dirent.h>
 #include <initializer_list>
 #include <pwd.h>
 #include <unistd.h>
@@ -18,32 +18,14 @@
 namespace Platform {
 namespace Wine {
 
-// The password database does not change under a running program, while the environment is read
-// again for every file operation (see runPrefix): each entry is looked up once, not on every call.
-static const QString &passwordDatabaseHome()
-{
-    static const QString home = [] {
-        const passwd *entry = getpwuid(getuid());
-        return entry ? QFile::decodeName(entry->pw_dir) : QString();
-    }();
-    return home;
-}
-
-static const QString &passwordDatabaseLogin()
-{
-    static const QString login = [] {
-        const passwd *entry = getpwuid(geteuid());
-        return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
-    }();
-    return login;
-}
-
 // As Wine finds the home folder: $HOME, else the user's entry in the password database.
 static QString homeFolder()
 {
     QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty())
-        home = passwordDatabaseHome();
+    if (home.isEmpty()) {
+        const passwd *entry = getpwuid(getuid());
+        home = entry ? QFile::decodeName(entry->pw_dir) : QString();
+    }
     return home.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(home);
 }
 
@@ -59,8 +41,8 @@ static QString loginName()
     const QString fromEnvironment = qEnvironmentVariable("USER");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    const QString &fromDatabase = passwordDatabaseLogin();
-    return fromDatabase.isEmpty() ? QStringLiteral("user") : fromDatabase;
+    const passwd *entry = getpwuid(geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QStringLiteral("user");
 }
 
 Environment Environment::current()
@@ -74,12 +56,6 @@ Environment Environment::current()
     return environment;
 }
 
-bool Environment::operator==(const Environment &other) const
-{
-    return winePrefix == other.winePrefix && home == other.home && dataHome == other.dataHome
-        && configHome == other.configHome && login == other.login;
-}
-
 bool isPrefix(const QString &folder)
 {
     return QFileInfo(folder + QStringLiteral("/drive_c")).isDir()
@@ -91,6 +67,79 @@ bool isOwnedByUser(const QString &folder)
     return QFileInfo(folder).ownerId() == getuid();
 }
 
+QString refusal(const QString &prefix)
+{
+    if (!QDir::isAbsolutePath(prefix))
+        return QStringLiteral("WINEPREFIX is not an absolute path: ") + prefix;
+    // A prefix that is not there yet is made by Wine for whoever starts it.
+    if (QFileInfo::exists(prefix) && !isOwnedByUser(prefix))
+        return QStringLiteral("The Wine prefix ") + prefix
+            + QStringLiteral(" belongs to another user; start the wizard as that user");
+    return QString();
+}
+
+bool readSmallFile(const QString &path, QByteArray *bytes)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    QByteArray read(int(maximumReadSize) + 1, Qt::Uninitialized);
+    qint64 total = 0;
+    for (qint64 got = 0; total < read.size(); total += got) {
+        got = file.read(read.data() + total, read.size() - total);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+    }
+    if (total > maximumReadSize)
+        return false;
+    read.truncate(int(total));
+    *bytes = read;
+    return true;
+}
+
+static QString matchCase(const QString &nativePath, int kept)
+{
+    if (nativePath.size() <= kept || QFileInfo::exists(nativePath))
+        return nativePath;
+    // The deepest folder that is there under its exact name; below it the names are looked up.
+    int found = nativePath.size();
+    do {
+        found = nativePath.lastIndexOf(QLatin1Char('/'), found - 1);
+    } while (found > kept && !QFileInfo::exists(nativePath.left(found)));
+    if (found < kept)
+        return nativePath;
+
+    QString resolved = nativePath.left(found);
+    const QStringList missing = nativePath.mid(found + 1).split(QLatin1Char('/'));
+    for (int i = 0; i < missing.size(); ++i) {
+        const QString &name = missing.at(i);
+        QString match;
+        if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")) {
+            // Read the folder plainly: most lookups are of a file about to be made, which is in
+            // no folder yet, and a QDirIterator costs more than the copy of a small file.
+            DIR *folder = opendir(QFile::encodeName(resolved).constData());
+            while (const dirent *entry = folder ? readdir(folder) : nullptr) {
+                const QString entryName = QFile::decodeName(entry->d_name);
+                if (entryName.compare(name, Qt::CaseInsensitive) == 0
+                    && entryName != QLatin1String(".") && entryName != QLatin1String("..")) {
+                    match = entryName;
+                    break;
+                }
+            }
+            if (folder)
+                closedir(folder);
+        }
+        if (match.isEmpty())
+            return resolved + QLatin1Char('/') + missing.mid(i).join(QLatin1Char('/'));
+        resolved += QLatin1Char('/') + match;
+    }
+    return resolved;
+}
+
 static bool isDriveLink(const QString &name)
 {
     return name.size() == 2 && name.at(1) == QLatin1Char(':') && name.at(0).unicode() < 128
@@ -100,6 +149,14 @@ static bool isDriveLink(const QString &name)
 static bool hasDriveLetter(const QString &windowsPath)
 {
     return isDriveLink(windowsPath.left(2));
+}
+
+QString filePath(const QString &windowsPath, const QString &prefix)
+{
+    const QString native = wineNativePath(windowsPath, prefix);
+    if (!hasDriveLetter(windowsPath))
+        return native;
+    return matchCase(native, wineNativePath(windowsPath.left(2), prefix).size());
 }
 
 QString prefixContaining(const QString &nativePath,
@@ -165,15 +222,13 @@ static QString registeredAppData(const QString &userRegistry)
         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders]");
     static const QString value = QStringLiteral("\"AppData\"=\"");
 
-    // Not a device or pipe that would keep the search waiting.
-    if (!QFileInfo(userRegistry).isFile())
-        return QString();
-    QFile file(userRegistry);
-    if (!file.open(QIODevice::ReadOnly))
+    // A registry too large to read is passed over like a missing one.
+    QByteArray bytes;
+    if (!readSmallFile(userRegistry, &bytes))
         return QString();
     bool inKey = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &rawLine : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             if (inKey)
                 break;
@@ -188,9 +243,14 @@ static QString registeredAppData(const QString &userRegistry)
 
 QString roamingFolder(const QString &prefix, const QString &login)
 {
-    const QString registered = registeredAppData(prefix + QStringLiteral("/user.reg"));
-    if (!registered.isEmpty())
-        return QString(registered).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString registered = registeredAppData(prefix + QStringLiteral("/user.reg"));
+    registered.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (registered.startsWith(QLatin1String("//")))
+        return QString();
+    if (registered.startsWith(QLatin1Char('/')))
+        registered.prepend(QLatin1String("C:"));
+    if (hasDriveLetter(registered))
+        return registered;
 
     const QString users = prefix + QStringLiteral("/drive_c/users");
     QString profile = login;
@@ -203,18 +263,50 @@ QString roamingFolder(const QString &prefix, const QString &login)
     return QStringLiteral("C:/users/") + profile + QStringLiteral("/AppData/Roaming");
 }
 
+// The front ends write their YAML a few levels deep. Deeper nesting makes the parser's time and
+// memory grow far faster than the file; such a file is none of theirs.
+static bool shallowYaml(const QByteArray &bytes)
+{
+    constexpr int maximumDepth = 32;
+    int flowDepth = 0;
+    int indentation = 0;
+    bool atLineStart = true;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            atLineStart = true;
+            indentation = 0;
+            continue;
+        }
+        if (atLineStart && (c == ' ' || c == '-')) {
+            if (++indentation > 4 * maximumDepth)
+                return false;
+            continue;
+        }
+        atLineStart = false;
+        if (c == '[' || c == '{') {
+            if (++flowDepth > maximumDepth)
+                return false;
+        } else if ((c == ']' || c == '}') && flowDepth > 0) {
+            --flowDepth;
+        }
+    }
+    return true;
+}
+
 // The text at a path of keys in a front end's YAML file; empty when the file cannot be read or
 // parsed, or holds no text there. The front ends' files are small: a large one is none of theirs.
-static QString yamlText(const QString &path, std::initializer_list<const char *> keys)
+// Parsing takes about a second for every 5 MiB, so a search parses no more than *budget bytes in
+// all, and only files that hold the last key.
+static QString yamlText(const QString &path, std::initializer_list<const char *> keys,
+                        qint64 *budget)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > 1024 * 1024)
+    QByteArray bytes;
+    if (!readSmallFile(path, &bytes) || bytes.size() > *budget || !bytes.contains(*(keys.end() - 1))
+        || !shallowYaml(bytes))
         return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
+    *budget -= bytes.size();
     try {
-        YAML::Node node = YAML::Load(file.readAll().toStdString());
+        YAML::Node node = YAML::Load(bytes.toStdString());
         for (const char *key : keys) {
             if (!node.IsMap())
                 return QString();
@@ -239,15 +331,16 @@ static QString absoluteFolder(QString path, const QString &home)
 
 // The folder in which Bottles keeps its bottles instead of <data>/bottles when the user chose one
 // in its preferences; Bottles records it in its data.yml.
-static QString bottlesLibrary(const QString &bottlesData, const QString &home)
+static QString bottlesLibrary(const QString &bottlesData, const QString &home, qint64 *budget)
 {
     return absoluteFolder(
-        yamlText(bottlesData + QStringLiteral("/data.yml"), { "custom_bottles_path" }), home);
+        yamlText(bottlesData + QStringLiteral("/data.yml"), { "custom_bottles_path" }, budget),
+        home);
 }
 
 // Lutris records each game's prefix in the game's file ("game: prefix:"), wherever the user put
 // the game; newer releases keep the files in the data folder instead of the configuration folder.
-static QStringList lutrisGamePrefixes(const Environment &environment)
+static QStringList lutrisGamePrefixes(const Environment &environment, qint64 *budget)
 {
     const QString flatpak
         = QDir(environment.home).filePath(QStringLiteral(".var/app/net.lutris.Lutris"));
@@ -263,7 +356,7 @@ static QStringList lutrisGamePrefixes(const Environment &environment)
             = QDir(folder).entryInfoList({ QStringLiteral("*.yml") }, QDir::Files, QDir::Name);
         for (const QFileInfo &game : games) {
             const QString prefix = absoluteFolder(
-                yamlText(game.absoluteFilePath(), { "game", "prefix" }), environment.home);
+                yamlText(game.absoluteFilePath(), { "game", "prefix" }, budget), environment.home);
             if (!prefix.isEmpty())
                 prefixes.append(prefix);
         }
@@ -277,6 +370,8 @@ QStringList candidatePrefixes(const Environment &environment)
     const QString bottles = environment.dataHome + QStringLiteral("/bottles");
     const QString flatpakBottles
         = home.filePath(QStringLiteral(".var/app/com.usebottles.bottles/data/bottles"));
+    // A thousand game files of Lutris' size.
+    qint64 yamlBudget = maximumReadSize;
 
     // Folders with one prefix per sub-folder. In Lutris' games folder a game's prefix is the
     // game's folder itself or, as Lutris' installers commonly make it, its "prefix" or "pfx".
@@ -287,9 +382,9 @@ QStringList candidatePrefixes(const Environment &environment)
     };
     const PrefixFolder folders[] = {
         { bottles + QStringLiteral("/bottles") },
-        { bottlesLibrary(bottles, environment.home) },
+        { bottlesLibrary(bottles, environment.home, &yamlBudget) },
         { flatpakBottles + QStringLiteral("/bottles") },
-        { bottlesLibrary(flatpakBottles, environment.home) },
+        { bottlesLibrary(flatpakBottles, environment.home, &yamlBudget) },
         { home.filePath(QStringLiteral(".PlayOnLinux/wineprefix")) },
         { home.filePath(QStringLiteral("Games")), true },
         { home.filePath(QStringLiteral(".cxoffice")) },
@@ -311,7 +406,22 @@ QStringList candidatePrefixes(const Environment &environment)
                 candidates << path + QStringLiteral("/prefix") << path + QStringLiteral("/pfx");
         }
     }
-    return candidates + lutrisGamePrefixes(environment);
+    return candidates + lutrisGamePrefixes(environment, &yamlBudget);
+}
+
+// Whether candidate was used later than other, comparing a configuration file's change only with
+// another's, and the installation's only between two prefixes without one.
+static bool usedLater(const Candidate &candidate, const Candidate &other)
+{
+    const bool withConfig = candidate.configChanged.isValid();
+    if (withConfig != other.configChanged.isValid())
+        return withConfig;
+    const QDateTime &time = withConfig ? candidate.configChanged : candidate.installationChanged;
+    const QDateTime &otherTime = withConfig ? other.configChanged : other.installationChanged;
+    if (!time.isValid() || !otherTime.isValid())
+        return time.isValid();
+    // File systems keep times to a second or coarser; a smaller difference says nothing.
+    return otherTime.msecsTo(time) >= 1000;
 }
 
 StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &homePrefix,
@@ -331,8 +441,7 @@ StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &h
         // with. On a tie the first found wins, so that the choice does not change between runs.
         const Candidate *latest = &holding.constFirst();
         for (const Candidate &candidate : holding) {
-            if (candidate.lastUsed.isValid()
-                && (!latest->lastUsed.isValid() || candidate.lastUsed > latest->lastUsed))
+            if (usedLater(candidate, *latest))
                 latest = &candidate;
         }
         start.path = latest->prefix;
@@ -342,17 +451,22 @@ StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &h
     return start;
 }
 
-QDateTime lastUsed(const QString &prefix, const QString &installationFolder, const QString &login)
+static Candidate lastUsed(const QString &prefix, const QString &installationFolder,
+                          ConfigFileLocator configFile, const QString &login)
 {
-    const QString config = VexaConfigFile::path(roamingFolder(prefix, login));
-    const QFileInfo configFile(wineNativePath(config, prefix));
-    if (configFile.isFile())
-        return configFile.lastModified();
-    return qMax(QFileInfo(wineNativePath(installationFolder, prefix)).lastModified(),
-                QFileInfo(wineNativePath(plateFolder(installationFolder), prefix)).lastModified());
+    Candidate candidate { prefix, QDateTime(), QDateTime() };
+    const QString config = configFile(roamingFolder(prefix, login));
+    const QFileInfo configInfo(config.isEmpty() ? QString() : filePath(config, prefix));
+    if (configInfo.isFile())
+        candidate.configChanged = configInfo.lastModified();
+    candidate.installationChanged
+        = qMax(QFileInfo(filePath(installationFolder, prefix)).lastModified(),
+               QFileInfo(filePath(plateFolder(installationFolder), prefix)).lastModified());
+    return candidate;
 }
 
-StartPrefix findStartPrefix(const QString &installationFolder, const Environment &environment)
+StartPrefix findStartPrefix(const QString &installationFolder, ConfigFileLocator configFile,
+                            const Environment &environment)
 {
     const QString homePrefix = QDir(environment.home).filePath(QStringLiteral(".wine"));
     // Without a drive letter the folder is the same in every prefix and tells none apart.
@@ -370,74 +484,66 @@ StartPrefix findStartPrefix(const QString &installationFolder, const Environment
         if (seen.contains(real))
             continue;
         seen.insert(real);
-        holding.append({ candidate, QDateTime() });
+        holding.append({ candidate, QDateTime(), QDateTime() });
     }
     if (holding.size() > 1) {
         for (Candidate &candidate : holding)
-            candidate.lastUsed = lastUsed(candidate.prefix, installationFolder, environment.login);
+            candidate
+                = lastUsed(candidate.prefix, installationFolder, configFile, environment.login);
     }
     return chooseStartPrefix(QString(), homePrefix, holding);
 }
 
-namespace {
-
-struct RunState
+// The one run of the process. Set by startRun and setInstallationFolder, read by everything else:
+// every file operation asks for the prefix, so it is worked out only when its inputs change.
+static struct Run
 {
-    QString defaultFolder;
-    QString installationFolder;
-
-    // The prefix is worked out again only when an input changes: every file operation asks.
-    bool known = false;
     Environment environment;
+    StartPrefix start;
     QString prefix;
-    QStringList holding;
-};
+    QString refusal;
+} run;
 
-RunState &runState()
+static void setRunPrefix(const QString &prefix)
 {
-    static RunState state;
-    return state;
+    run.prefix = prefix;
+    run.refusal = refusal(prefix);
 }
 
-} // namespace
-
-void setDefaultInstallationFolder(const QString &windowsPath)
+void startRun(const QString &defaultFolder, ConfigFileLocator configFile,
+              const Environment &environment)
 {
-    RunState &state = runState();
-    state.defaultFolder = windowsPath;
-    state.installationFolder = windowsPath;
-    state.known = false;
+    run.environment = environment;
+    run.start = findStartPrefix(defaultFolder, configFile, environment);
+    setRunPrefix(run.start.path);
 }
 
 void setInstallationFolder(const QString &windowsPath)
 {
-    RunState &state = runState();
-    state.installationFolder = windowsPath;
-    state.known = false;
+    const QString holding = windowsPath.isEmpty()
+        ? QString()
+        : prefixContaining(wineNativePath(windowsPath, run.start.path));
+    setRunPrefix(holding.isEmpty() ? run.start.path : holding);
 }
 
 QString runPrefix()
 {
-    RunState &state = runState();
-    const Environment environment = Environment::current();
-    if (state.known && state.environment == environment)
-        return state.prefix;
-
-    const StartPrefix start = findStartPrefix(state.defaultFolder, environment);
-    const QString holding = state.installationFolder.isEmpty()
-        ? QString()
-        : prefixContaining(wineNativePath(state.installationFolder, start.path));
-    state.prefix = holding.isEmpty() ? start.path : holding;
-    state.holding = start.holding;
-    state.environment = environment;
-    state.known = true;
-    return state.prefix;
+    return run.prefix;
 }
 
 QStringList runPrefixesHoldingInstallation()
 {
-    runPrefix();
-    return runState().holding;
+    return run.start.holding;
+}
+
+QString runLogin()
+{
+    return run.environment.login;
+}
+
+QString runRefusal()
+{
+    return run.refusal;
 }
 
 } // namespace Wine

@@ -4,6 +4,9 @@
 // Only built where the target software runs under Wine; the rest of the program reaches it through
 // platformpaths.h.
 
+#include "platformpaths.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -26,7 +29,6 @@ struct Environment
     QString login;
 
     static Environment current();
-    bool operator==(const Environment &other) const;
 };
 
 // Wine's own marks of a prefix: the C: drive and the machine part of the registry. Folders that
@@ -35,6 +37,24 @@ bool isPrefix(const QString &folder);
 
 // Wine refuses to run in a prefix whose folder belongs to another user ("is not owned by you").
 bool isOwnedByUser(const QString &folder);
+
+// Why Wine would refuse prefix, in the wizard's words; empty when it would run there. A relative
+// $WINEPREFIX is refused as Wine refuses it, and so is a prefix that another user owns: writing
+// there would leave files that the user who runs the target software cannot change.
+QString refusal(const QString &prefix);
+
+// The files of Wine and its front ends are a few kilobytes; the search reads at most this much of
+// any of them, measured by what it reads, since a link into /proc reports no size.
+constexpr qint64 maximumReadSize = 1024 * 1024;
+
+// Up to maximumReadSize bytes of a regular file, or false for anything else, for a longer file
+// and for a read error. A pipe or device is never opened, so the search cannot be kept waiting.
+bool readSmallFile(const QString &path, QByteArray *bytes);
+
+// wineNativePath on the file system: below a drive's own folder, a name that is missing as
+// written is looked up regardless of letter case, as Wine looks names up; a name found in neither
+// way stays as written.
+QString filePath(const QString &windowsPath, const QString &prefix);
 
 // The innermost Wine prefix that nativePath lies in, reached the way Wine itself reaches files:
 // through "<prefix>/drive_c" or a drive link "<prefix>/dosdevices/<x>:". The path is taken as
@@ -49,7 +69,9 @@ QString prefixContaining(const QString &nativePath);
 // The roaming application-data folder that Wine hands the Windows programs of prefix, in Windows
 // form with "/" separators, e.g. "C:/users/crossover/AppData/Roaming": the "AppData" shell folder
 // in the prefix's user registry; without one, the folder of the profile named after login; else
-// that of the only profile besides "Public" (a CrossOver bottle's is "crossover").
+// that of the only profile besides "Public" (a CrossOver bottle's is "crossover"). A registered
+// folder from the root without a drive letter is on drive C:, where Wine's programs run; a network
+// path ("\\host\share") is no folder of the prefix, and then the result is empty.
 QString roamingFolder(const QString &prefix, const QString &login);
 
 // Every folder that may be one of the user's prefixes, in the order they are searched: ~/.wine,
@@ -73,30 +95,37 @@ struct StartPrefix
     QStringList holding;
 };
 
+// When the target software was last used in a prefix: the last change of its configuration file,
+// and of the installation folder or its plate folder. Only like is compared with like.
 struct Candidate
 {
     QString prefix;
-    QDateTime lastUsed;
+    QDateTime configChanged; // invalid without a configuration file
+    QDateTime installationChanged;
 };
 
-// The prefix whose drive letters the run starts with, from the facts found on the disk.
+// The prefix whose drive letters the run starts with, from the facts found on the disk. Of several
+// prefixes, the one whose configuration file changed last; one without the file loses to one with
+// it, and between two without, the installation's last change decides. Changes less than a second
+// apart count as one, and then the first found wins.
 StartPrefix chooseStartPrefix(const QString &environmentPrefix, const QString &homePrefix,
                               const QVector<Candidate> &holding);
 
-// When the target software was last used in prefix: its VEXA2.ini's last change, or without one
-// the last change of the installation folder or its plate folder.
-QDateTime lastUsed(const QString &prefix, const QString &installationFolder, const QString &login);
-
 // The same, looking for installationFolder (a Windows path with a drive letter) in the candidate
 // prefixes that the user owns. The folders are only read when $WINEPREFIX is unset.
-StartPrefix findStartPrefix(const QString &installationFolder, const Environment &environment);
+StartPrefix findStartPrefix(const QString &installationFolder, ConfigFileLocator configFile,
+                            const Environment &environment);
 
-// The run's state behind Platform::setDefaultInstallationFolder, setInstallationFolder, winePrefix
-// and winePrefixesHoldingInstallation.
-void setDefaultInstallationFolder(const QString &windowsPath);
+// The run's state behind Platform::setDefaultInstallationFolder, setInstallationFolder, winePrefix,
+// winePrefixesHoldingInstallation and winePrefixRefusal: set when the run starts and when another
+// installation folder is chosen, and only read in between.
+void startRun(const QString &defaultFolder, ConfigFileLocator configFile,
+              const Environment &environment);
 void setInstallationFolder(const QString &windowsPath);
 QString runPrefix();
 QStringList runPrefixesHoldingInstallation();
+QString runLogin();
+QString runRefusal();
 
 } // namespace Wine
 } // namespace Platform

@@ -1,6 +1,5 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 
 Item {
     id: root
@@ -22,18 +21,12 @@ Item {
     Loader {
         id: fileDialogLoader
         active: false
-        sourceComponent: FileDialog {
-            id: fileDialog
-            title: "Please choose Vexa installation directory"
-            selectFolder: true
-            folder: shortcuts.home
-            visible: false
-            onAccepted: {
-                installationPathTextField.text = currentInstallation.windowsPahtify(fileDialog.fileUrl)
-                fileDialog.visible = false
-                pathChangeWarning.visible = true
-            }
-        }
+        source: "FolderChooser.qml"
+        onLoaded: item.accepted.connect(function() {
+            installationPathTextField.text = currentInstallation.windowsPahtify(item.fileUrl)
+            item.visible = false
+            pathChangeWarning.visible = true
+        })
     }
 
     Text {

@@ -3,12 +3,15 @@
 //
 //   prefix=<folder>        the prefix the wizard's drive letters start in
 //   found=<how>            environment, one, several or none
-//   holds=<0|1>            whether that prefix holds the default installation folder
+//   holds=<0|1>            whether that prefix holds the default installation folder (never
+//                          with found=none)
 //   holding=<folder>       one line per prefix that holds it (when they were looked for)
+//   refused=<sentence>     why the wizard writes nothing into that prefix, when it does not
 //
 // A folder's name may hold any character but NUL, a line feed too. In values, "\" is written as
 // "\\" and every control character as "\xHH", which bash's printf %b turns back.
 
+#include "fileoperations/vexaconfigfile.h"
 #include "installation/currentinstallationchecker.h"
 #include "platform/platformpaths.h"
 #include "platform/wineprefix.h"
@@ -37,16 +40,21 @@ int main()
     using Platform::Wine::StartPrefix;
 
     const QString installation = CurrentInstallationChecker::defaultInstallationFolder;
-    const StartPrefix start
-        = Platform::Wine::findStartPrefix(installation, Platform::Wine::Environment::current());
+    const StartPrefix start = Platform::Wine::findStartPrefix(
+        installation, VexaConfigFile::path, Platform::Wine::Environment::current());
 
     static const char *const names[] = { "environment", "one", "several", "none" };
+    // The search passes over a prefix of another user's, or a folder that only looks like one,
+    // even where it holds the installation; "none" then means none.
+    const bool holds = start.source != StartPrefix::NoInstallationFound
+        && Platform::isInstallation(installation, start.path);
     print("prefix", start.path);
     print("found", QString::fromLatin1(names[start.source]));
-    print("holds",
-          Platform::isInstallation(installation, start.path) ? QStringLiteral("1")
-                                                             : QStringLiteral("0"));
+    print("holds", holds ? QStringLiteral("1") : QStringLiteral("0"));
     for (const QString &prefix : start.holding)
         print("holding", prefix);
+    const QString refusal = Platform::Wine::refusal(start.path);
+    if (!refusal.isEmpty())
+        print("refused", refusal);
     return 0;
 }
