@@ -8,6 +8,12 @@
 
 int main(int argc, char *argv[])
 {
+    // Lab PCs run Windows at 150 % or 200 %: without these the window keeps its size in device
+    // pixels while texts in points grow, so they outgrow their places. Scaling by the exact factor,
+    // not one rounded to 2, keeps 150 % at 1.5. Both must be set before the application object.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QGuiApplication app(argc, argv);
 
     qmlRegisterType<CurrentInstallationChecker>("Veridalis", 1, 0, "CurrentInstallation");

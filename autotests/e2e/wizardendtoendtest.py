@@ -187,12 +187,13 @@ class Environment:
         })
         self.env = env
 
-    # Xvfb picks a free display number itself and reports it through -displayfd.
-    def start_x_server(self):
+    # Xvfb picks a free display number itself and reports it through -displayfd. At 96 dots per
+    # inch the display is at 100 %: the wizard grows with a display's DPI.
+    def start_x_server(self, screen="1024x768x24", dpi=96):
         read_end, write_end = os.pipe()
         log = open(os.path.join(self.args.artifacts, "xvfb.log"), "wb")
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-dpi", str(dpi),
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
             start_new_session=True, env=self.env)
@@ -331,6 +332,7 @@ class Wizard:
         environment.wizards.append(self)
         self.window = None
         self.shot = 0
+        self.size = (WIDTH, HEIGHT)  # of the window's pictures
 
     def kill(self):
         if self.process.poll() is None:
@@ -398,7 +400,7 @@ class Wizard:
         result = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "rgb:-"],
                                 env=self.environment.env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=20)
-        if result.returncode != 0 or len(result.stdout) != WIDTH * HEIGHT * 3:
+        if result.returncode != 0 or len(result.stdout) != self.size[0] * self.size[1] * 3:
             return None
         return result.stdout
 
@@ -411,7 +413,7 @@ class Wizard:
     def write_png(self, frame, path):
         # No time stamps, and the compression that import gives a window's picture: a picture
         # taken again keeps its bytes as long as its pixels stay.
-        result = subprocess.run(["convert", "-size", "%dx%d" % (WIDTH, HEIGHT), "-depth", "8",
+        result = subprocess.run(["convert", "-size", "%dx%d" % self.size, "-depth", "8",
                                  "rgb:-", "-strip", "-quality", "85",
                                  "-define", "png:exclude-chunks=date,time", path],
                                 input=frame, env=self.environment.env, capture_output=True,

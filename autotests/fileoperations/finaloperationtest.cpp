@@ -285,9 +285,8 @@ void FinalOperationTest::configurationLeftAloneOnFailure()
     controller.doFinalOperation();
 
     QCOMPARE(recorder.events(),
-             QStringList({ QStringLiteral("log: looking for config file"),
-                           QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile() })
-                 + messages + QStringList({ QStringLiteral("couldNotFindVexaConfig") }));
+             configLookupEvents() + messages
+                 + QStringList({ QStringLiteral("couldNotFindVexaConfig") }));
     QCOMPARE(QFileInfo::exists(config), atConfigPath != QLatin1String("nothing"));
     QCOMPARE(QFileInfo(config).isDir(), atConfigPath == QLatin1String("folder"));
     QCOMPARE(QFileInfo(config).isFile(), atConfigPath == QLatin1String("file"));
@@ -343,12 +342,11 @@ void FinalOperationTest::configurationTooLarge()
     ControllerRecorder recorder(&controller);
     controller.doFinalOperation();
 
-    QCOMPARE(
-        recorder.events(),
-        QStringList({ QStringLiteral("log: looking for config file"),
-                      QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile(),
-                      QStringLiteral("log: vexa2config file larger than 64 MiB, left it unchanged"),
-                      QStringLiteral("couldNotFindVexaConfig") }));
+    QCOMPARE(recorder.events(),
+             configLookupEvents()
+                 + QStringList({ QStringLiteral(
+                                     "log: vexa2config file larger than 64 MiB, left it unchanged"),
+                                 QStringLiteral("couldNotFindVexaConfig") }));
     QCOMPARE(QFileInfo(config).size(), size);
     QCOMPARE(modeOf(config), readOnly);
 }
@@ -532,10 +530,9 @@ void FinalOperationTest::configurationReadFailingMidwayKeepsTheFile()
     qunsetenv("PLATEIMPORTER_FAILING_READ");
 
     QCOMPARE(recorder.events(),
-             QStringList({ QStringLiteral("log: looking for config file"),
-                           QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile(),
-                           QStringLiteral("log: Unable to open vexa2config file"),
-                           QStringLiteral("couldNotFindVexaConfig") }));
+             configLookupEvents()
+                 + QStringList({ QStringLiteral("log: Unable to open vexa2config file"),
+                                 QStringLiteral("couldNotFindVexaConfig") }));
     QCOMPARE(prefix.readConfigFile(), config);
 #endif
 }

@@ -1,5 +1,6 @@
 #include "importfixtures.h"
 
+#include "platform/deskuser.h"
 #include "temporarywineprefix.h"
 
 #include <QFile>
@@ -70,12 +71,21 @@ QStringList finalOperationEvents(const QString &platesBefore, const QString &pla
         return QString::fromLatin1(configWithPlates(plateNames))
             .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     };
-    return { QStringLiteral("log: looking for config file"),
-             QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile(),
-             QStringLiteral("log: Current vexa2 fc: ") + asRead(platesBefore),
-             QStringLiteral("log: New replacement: PlateNames=") + platesAfter,
-             QStringLiteral("log: Final file: ") + asRead(platesAfter),
-             QStringLiteral("workComplete") };
+    return configLookupEvents()
+        + QStringList { QStringLiteral("log: Current vexa2 fc: ") + asRead(platesBefore),
+                        QStringLiteral("log: New replacement: PlateNames=") + platesAfter,
+                        QStringLiteral("log: Final file: ") + asRead(platesAfter),
+                        QStringLiteral("workComplete") };
+}
+
+QStringList configLookupEvents()
+{
+    QStringList events = { QStringLiteral("log: looking for config file") };
+    const QString user = Platform::configurationLocation().user;
+    if (!user.isEmpty())
+        events.append(QStringLiteral("log: Configuration file of user: ") + user);
+    events.append(QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile());
+    return events;
 }
 
 QStringList workingPathEvents(const TemporaryWinePrefix &prefix)

@@ -48,6 +48,8 @@ QByteArray configWithPlates(const QString &plateNames);
 // The recorded events of a final operation that rewrites such a file, from the first message to
 // workComplete().
 QStringList finalOperationEvents(const QString &platesBefore, const QString &platesAfter);
+// The recorded events of a final operation up to "Vexa file: ", which names the prefix's file.
+QStringList configLookupEvents();
 // The recorded events of setWorkingPath(installation) in a run whose files go to prefix: under
 // Wine the log names the prefix after the folder.
 QStringList workingPathEvents(const TemporaryWinePrefix &prefix);

@@ -1,6 +1,8 @@
 #include "fileoperationscontroller.h"
 
 #include "platenamesrewrite.h"
+#include "platform/deskuser.h"
+#include "platform/fileaccess.h"
 #include "platform/platformpaths.h"
 #include "vexaconfigfile.h"
 
@@ -355,7 +357,12 @@ bool FileOperationsController::updateConfigFile()
         m_enableTexts.append(QLatin1Char(',') + text);
 
     emit logText(QStringLiteral("looking for config file"));
-    const QString located = VexaConfigFile::path(Platform::roamingAppDataLocation());
+    const Platform::ConfigurationLocation where = Platform::configurationLocation();
+    if (!where.user.isEmpty())
+        emit logText(QStringLiteral("Configuration file of user: ") + where.user);
+    if (!where.runningAs.isEmpty())
+        emit logText(QStringLiteral("Running as user: ") + where.runningAs);
+    const QString located = VexaConfigFile::path(where.roamingLocation);
     if (located.isEmpty())
         return false;
     emit logText(QStringLiteral("Vexa file: ") + located);
@@ -416,6 +423,7 @@ bool FileOperationsController::updateConfigFile()
 #endif
     // Replaced in one step: a write that fails leaves the old file untouched. The new line holds
     // no line end.
+    const Platform::FileAccess access(path);
     QSaveFile saved(path);
     if (!saved.open(QIODevice::WriteOnly)
         || !writeAll(saved, VexaConfigFile::encode(rewrite.before))
@@ -425,5 +433,7 @@ bool FileOperationsController::updateConfigFile()
         emit logText(QStringLiteral("Unable to write vexa2config file, left it unchanged"));
         return false;
     }
+    // An administrator's process may have written the file of the user at the desk.
+    access.restore(path);
     return true;
 }
