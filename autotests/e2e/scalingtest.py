@@ -19,7 +19,6 @@ the Wine prefix and the wizard's processes are those of wizardendtoendtest.
 """
 
 import argparse
-import importlib
 import os
 import shutil
 import signal
@@ -27,7 +26,7 @@ import subprocess
 import sys
 import time
 
-import accessibilitytest as a11y
+import atspidriver as driver
 import wizardendtoendtest as e2e
 from wizardendtoendtest import Failure, check, wait_until
 
@@ -227,17 +226,16 @@ def accessible_geometry(environment):
     dpi, factor = SCALES[1]
     use_display(environment, dpi)
     environment.start_accessibility_bus()
-    a11y.pyatspi = importlib.import_module("pyatspi")
     environment.reset_target()
     wizard = e2e.Wizard(environment, environment.args.importer, "accessible-%d" % dpi)
     wizard.wait_for_window()
     screen = wizard.geometry()
     check(has_scaled_size(screen[2:], (e2e.WIDTH, e2e.HEIGHT), factor),
           "at %d DPI the window is %dx%d" % ((dpi,) + screen[2:]))
-    reader = a11y.Reader(wizard)
+    reader = driver.Reader(wizard)
 
     def extents(accessible):
-        box = accessible.queryComponent().getExtents(a11y.pyatspi.DESKTOP_COORDS)
+        box = accessible.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
         return (box.x, box.y, box.width, box.height)
 
     window = extents(reader.find("frame", e2e.TITLE))
@@ -279,7 +277,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
     shutil.rmtree(args.artifacts, ignore_errors=True)
     os.makedirs(args.artifacts)
-    environment = a11y.AccessibleEnvironment(args)
+    environment = driver.AccessibleEnvironment(args)
     # The software renderer draws the same pixels on every run.
     environment.env["QT_QUICK_BACKEND"] = "software"
     failed = []

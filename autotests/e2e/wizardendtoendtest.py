@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """The built wizard as a person uses it: a real X server (Xvfb), a real Wine prefix made by
-wineboot, clicks sent with xdotool, and the results read back from the prefix's drive_c.
+wineboot, its buttons pressed, and the results read back from the prefix's drive_c.
 
-With --windows the importer is the Windows executable, started with wine in the same prefix.
+On Linux the buttons are found and pressed by accessible role and name over the AT-SPI bus
+(atspidriver), so this test runs with the Python that Debian's python3-pyatspi is installed for.
+Where there is no such bus, clicks sent with xdotool land on points worked out from the layout:
+with --windows, where the importer is the Windows executable started with wine in the same
+prefix, and in the pictures scenarios, which take the README's pictures as --screenshots does.
 
 Scenarios:
   whole-import   Next, Import, Finish: installed files, rewritten VEXA2.ini, update log, exit 0.
@@ -248,6 +252,10 @@ class Environment:
         check(os.path.isdir(os.path.join(self.drive_c, "Program Files (x86)")),
               "the prefix has no Program Files (x86)")
 
+    def reader(self, wizard):
+        """What finds the wizard's buttons by role and name; None: they are clicked by position."""
+        return None
+
     def stop(self):
         for wizard in self.wizards:
             wizard.kill()
@@ -331,6 +339,7 @@ class Wizard:
             raise Failure("cannot start %s: %s" % (executable, error))
         environment.wizards.append(self)
         self.window = None
+        self.reader = None
         self.shot = 0
         self.size = (WIDTH, HEIGHT)  # of the window's pictures
 
@@ -504,9 +513,26 @@ def read(path):
         return source.read()
 
 
+def press(wizard, name, point):
+    """The button called name, by role and name where the wizard has a reader, else at point."""
+    if wizard.reader:
+        wizard.reader.press(name)
+    else:
+        wizard.click(point)
+
+
+def wait_for_page(wizard, label, predicate, button):
+    """The page that shows the button called button, or, by position, what predicate expects;
+    then its screenshot, once the page transition is over."""
+    if wizard.reader:
+        wizard.reader.find("push button", button)
+        predicate = bool
+    wizard.wait_for_screen(label, predicate)
+
+
 # --- Scenarios -------------------------------------------------------------------------------------
 
-def start_and_check_start_entry(environment, name, with_wine_prefix=True):
+def start_and_check_start_entry(environment, name, with_wine_prefix=True, by_position=False):
     wizard = Wizard(environment, environment.args.importer, name, with_wine_prefix)
     wizard.wait_for_window()
     # The update log writer is created with the scene, before the window is shown.
@@ -520,7 +546,9 @@ def start_and_check_start_entry(environment, name, with_wine_prefix=True):
           "the start entry's first line is no date and time: %r" % lines[0])
     geometry = wizard.geometry()
     check(geometry[2:] == (WIDTH, HEIGHT), "window size %dx%d" % geometry[2:])
-    wizard.wait_for_screen("intro", shows_intro)
+    if not by_position:
+        wizard.reader = environment.reader(wizard)
+    wait_for_page(wizard, "intro", shows_intro, "Next")
     return wizard
 
 
@@ -535,13 +563,13 @@ def whole_import(environment, scenario="whole-import", with_wine_prefix=True, ch
     wizard = start_and_check_start_entry(environment, scenario, with_wine_prefix)
     if choose:
         choose(environment, wizard)
-    wizard.click(NEXT)
-    wizard.wait_for_screen("selection", shows_selection)
-    wizard.click(IMPORT)
+    press(wizard, "Next", NEXT)
+    wait_for_page(wizard, "selection", shows_selection, "Import")
+    press(wizard, "Import", IMPORT)
     wait_until("the end of the run in the update log",
                lambda: wizard.ended_early() or "\nFinal file: " in wizard.log_text(), 30)
-    wizard.wait_for_screen("completion", shows_completion)
-    wizard.click(FINISH)
+    wait_for_page(wizard, "completion", shows_completion, "Finish")
+    press(wizard, "Finish", FINISH)
     code = wizard.wait_for_exit(15)
     check(code == 0, "exit code %d after Finish" % code)
 
@@ -729,17 +757,16 @@ def crossover_found_at_start(environment):
 
 
 def close_on_selection(environment, wizard):
-    wizard.click(NEXT)
-    wizard.wait_for_screen("selection", shows_selection)
+    press(wizard, "Next", NEXT)
+    wait_for_page(wizard, "selection", shows_selection, "Import")
 
 
 def close_at_prompt(environment, wizard):
-    wizard.click(NEXT)
-    wizard.wait_for_screen("selection", shows_selection)
-    wizard.click(IMPORT)
+    close_on_selection(environment, wizard)
+    press(wizard, "Import", IMPORT)
     wait_until("the overwrite question in the update log",
                lambda: wizard.ended_early() or "Does file Exist: true" in wizard.log_text(), 30)
-    wizard.wait_for_screen("overwrite-prompt", shows_prompt)
+    wait_for_page(wizard, "overwrite-prompt", shows_prompt, "Skip")
 
 
 CLOSE_POINTS = [
@@ -786,7 +813,7 @@ def pictures_of_an_import(environment):
                     if environment.args.windows else environment.home)
     os.makedirs(os.path.join(chooser_home, FOLDER_IN_PICTURES), exist_ok=True)
 
-    wizard = start_and_check_start_entry(environment, "pictures-import")
+    wizard = start_and_check_start_entry(environment, "pictures-import", by_position=True)
     wizard.picture("intro", shows_intro)
     pick_folder(environment, wizard, FOLDER_IN_PICTURES)
     wizard.picture("intro-folder-confirmation", shows_prompt)
@@ -817,7 +844,7 @@ def pictures_of_an_import(environment):
 def pictures_of_a_failed_copy(environment):
     environment.reset_target()
     os.makedirs(os.path.join(environment.installation, "Plates", CATALOGUE_PACKAGES[1]))
-    wizard = start_and_check_start_entry(environment, "pictures-failed-copy")
+    wizard = start_and_check_start_entry(environment, "pictures-failed-copy", by_position=True)
     close_at_prompt(environment, wizard)  # Next, Import: the folder counts as a package there
     wizard.click(CONTINUE)
     wait_until("the failure in the update log",
@@ -872,6 +899,12 @@ def main():
         if not shutil.which(tool):
             print("%s is missing: scripts/setup.sh --tests installs it" % tool)
             return 1
+    by_role = not args.windows and not args.screenshots
+    if by_role:
+        import atspidriver
+        if atspidriver.missing():
+            print(atspidriver.missing())
+            return 1
 
     scenarios = [("whole-import", whole_import)]
     if args.windows:
@@ -890,7 +923,7 @@ def main():
 
     # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
-    environment = Environment(args, root)
+    environment = (atspidriver.AccessibleEnvironment if by_role else Environment)(args, root)
     if args.screenshots:
         open(marker, "w").close()
         # The software renderer draws the same pixels on every run (OpenGL under Xvfb varies by a
@@ -907,6 +940,8 @@ def main():
     try:
         environment.start_x_server()
         environment.make_wine_prefix()
+        if by_role:
+            environment.start_accessibility_bus()
         print("X display %s, Wine prefix ready after %.1f s"
               % (environment.display, time.monotonic() - started), flush=True)
         for name, scenario in scenarios:
@@ -936,4 +971,6 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # Run as the module that atspidriver imports, so that its failures are this one's Failure.
+    import wizardendtoendtest
+    sys.exit(wizardendtoendtest.main())
