@@ -1,8 +1,12 @@
 #include "platenamesrewrite.h"
 
+#include "bytesearch.h"
+
 #include <QVector>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -13,8 +17,7 @@ static const QByteArray byteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 // and lines that differ only in CRs are the same line.
 static QByteArray withoutCrs(QByteArray text)
 {
-    text.truncate(int(std::remove(text.begin(), text.end(), '\r') - text.begin()));
-    return text;
+    return ByteSearch::replaced(std::move(text), "\r", {});
 }
 
 // The CRs before a line end stay there.
@@ -32,13 +35,16 @@ static QByteArray crsAtEnd(const QByteArray &line)
 // one anywhere.
 static int lineStart(const QByteArray &content)
 {
-    const int first = content.startsWith(byteOrderMark) ? byteOrderMark.size() : 0;
-    if (content.mid(first, plateNamesKey.size()) == plateNamesKey)
-        return first;
-    const int atLineStart = content.indexOf('\n' + plateNamesKey);
-    if (atLineStart >= 0)
-        return atLineStart + 1;
-    return content.indexOf(plateNamesKey);
+    const std::string_view text = ByteSearch::view(content);
+    const std::string_view key = ByteSearch::view(plateNamesKey);
+    const size_t first = content.startsWith(byteOrderMark) ? size_t(byteOrderMark.size()) : 0;
+    if (text.substr(first, key.size()) == key)
+        return int(first);
+    const size_t atLineStart = text.find(ByteSearch::view('\n' + plateNamesKey));
+    if (atLineStart != std::string_view::npos)
+        return int(atLineStart + 1);
+    const size_t anywhere = text.find(key);
+    return anywhere == std::string_view::npos ? -1 : int(anywhere);
 }
 
 namespace {
@@ -61,9 +67,8 @@ static bool findLine(QByteArray content, FoundLine *found)
 
     // The line is cut out of the content rather than copied, since it is most of a large file. The
     // CRs before its line end stay with what follows it.
-    int end = content.indexOf('\n', start);
-    if (end < 0)
-        end = content.size();
+    const size_t lineEnd = ByteSearch::view(content).find('\n', size_t(start));
+    int end = lineEnd == std::string_view::npos ? content.size() : int(lineEnd);
     while (end > start && content.at(end - 1) == '\r')
         --end;
     found->before = content.left(start);
@@ -81,6 +86,40 @@ static bool findLine(QByteArray content, FoundLine *found)
     }
     return true;
 }
+
+namespace {
+// An entry with its first sixteen bytes as two numbers that order as the bytes do (a shorter entry
+// padded with zeros, which sort first). Most comparisons end at these numbers, without a call to
+// memcmp or a visit to the entry far away in the line: a third less time for a line of 200,000
+// entries (see bench/RESULTS.md).
+struct SortedEntry
+{
+    explicit SortedEntry(std::string_view text)
+        : head { prefix(text, 0), prefix(text, 8) }, text(text)
+    {
+    }
+
+    static quint64 prefix(std::string_view text, size_t from)
+    {
+        uchar bytes[8] = {};
+        if (from < text.size())
+            std::memcpy(bytes, text.data() + from, std::min<size_t>(8, text.size() - from));
+        return qFromBigEndian<quint64>(bytes);
+    }
+
+    bool operator<(const SortedEntry &other) const
+    {
+        if (head[0] != other.head[0])
+            return head[0] < other.head[0];
+        if (head[1] != other.head[1])
+            return head[1] < other.head[1];
+        return text < other.text;
+    }
+
+    quint64 head[2];
+    std::string_view text;
+};
+} // namespace
 
 // The new line: the old one's entries with the queued ones and without the withdrawn ones, sorted.
 // The old line is edited where it stands.
@@ -100,24 +139,25 @@ static QByteArray mergeEntries(QByteArray line, const QStringList &queuedEnableT
     for (const QString &queued : queuedEnableTexts) {
         const QByteArray stored = queued.toLatin1();
         // The first entry of a line has no comma in front of it.
-        if (!line.contains(stored) && !line.contains(plateNamesKey + stored.mid(1)))
+        if (!ByteSearch::contains(line, ByteSearch::view(stored))
+            && !ByteSearch::contains(line, ByteSearch::view(plateNamesKey + stored.mid(1))))
             line += stored;
     }
     for (const QString &withdrawn : withdrawnEnableTexts)
-        line.replace(withdrawn.toLatin1(), QByteArray());
-    line.replace(plateNamesKey, QByteArray());
+        line = ByteSearch::replaced(std::move(line), ByteSearch::view(withdrawn.toLatin1()), {});
+    line = ByteSearch::replaced(std::move(line), ByteSearch::view(plateNamesKey), {});
 
     // Views into the line, not copies of its entries: a line of many megabytes holds a hundred
     // thousand of them (see bench/RESULTS.md).
     const std::string_view text(line.constData(), size_t(line.size()));
-    std::vector<std::string_view> entries;
+    std::vector<SortedEntry> entries;
     entries.reserve(size_t(std::count(text.begin(), text.end(), ',')) + 1);
     for (size_t from = 0; from < text.size();) {
         size_t comma = text.find(',', from);
         if (comma == std::string_view::npos)
             comma = text.size();
         if (comma > from)
-            entries.push_back(text.substr(from, comma - from));
+            entries.emplace_back(text.substr(from, comma - from));
         from = comma + 1;
     }
     // Byte order of Latin-1 text is the UTF-16 code-unit order the target software keeps.
@@ -127,7 +167,7 @@ static QByteArray mergeEntries(QByteArray line, const QStringList &queuedEnableT
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0)
             merged += ',';
-        merged.append(entries[i].data(), int(entries[i].size()));
+        merged.append(entries[i].text.data(), int(entries[i].text.size()));
     }
     return merged;
 }

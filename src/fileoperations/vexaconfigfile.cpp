@@ -1,5 +1,7 @@
 #include "vexaconfigfile.h"
 
+#include "bytesearch.h"
+
 #include <QIODevice>
 
 namespace VexaConfigFile {
@@ -33,7 +35,7 @@ bool readAll(QIODevice &device, QByteArray *bytes)
 
 QByteArray decode(QByteArray bytes)
 {
-    return bytes.replace("\r\n", "\n");
+    return ByteSearch::replaced(std::move(bytes), "\r\n", "\n");
 }
 
 QByteArray encode(QByteArray content)
