@@ -27,7 +27,7 @@ from pathlib import Path
 
 import benchlib
 
-TIME_TARGET = 1.3
+TIME_TARGET = 1.1
 MEMORY_TARGET = 1.2
 
 WINDOWS_BUILD_DIR = Path(os.environ.get("BENCH_WINDOWS_BUILD_DIR",

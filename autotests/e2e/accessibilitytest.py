@@ -38,7 +38,7 @@ import time
 import atspidriver as driver
 import wizardendtoendtest as e2e
 from atspidriver import describe, is_showing, states
-from wizardendtoendtest import Failure, check, wait_until
+from wizardendtoendtest import check, wait_until
 
 DEFAULT_FOLDER = "C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2"
 PLATES = ["R27K-04 - VEXA Narrow Trap Plate 4um", "H27K-01 - VEXA Narrow Trap Plate 12um",
@@ -599,7 +599,6 @@ SCENARIOS = [
 
 
 def main():
-    global pyatspi
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--importer", required=True)
     parser.add_argument("--assets", required=True, help="the source tree's src/assets")
@@ -627,41 +626,27 @@ def main():
     # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
     environment = driver.AccessibleEnvironment(args)
-    failed = []
     started = time.monotonic()
-    try:
+
+    def setup():
+        global pyatspi
         environment.start_x_server()
         environment.make_wine_prefix()
         environment.start_accessibility_bus()
         pyatspi = driver.pyatspi
         print("X display %s with the AT-SPI bus, Wine prefix ready after %.1f s"
               % (environment.display, time.monotonic() - started), flush=True)
-        for name, scenario in SCENARIOS:
-            if args.scenarios and name not in args.scenarios:
-                continue
-            try:
-                scenario(environment)
-                print("PASS %s" % name, flush=True)
-            except Failure as failure:
-                failed.append(name)
-                print("FAIL %s: %s" % (name, failure), flush=True)
-                for wizard in environment.wizards:
-                    frame = wizard.grab() if wizard.process.poll() is None else None
-                    if frame:
-                        wizard.save(frame, "failure")
-            finally:
-                for wizard in environment.wizards:
-                    wizard.kill()
-                environment.wizards.clear()
-    except Failure as failure:
-        failed.append("setup")
-        print("FAIL setup: %s" % failure, flush=True)
-    finally:
-        environment.stop()
-    print("%s after %.1f s; screenshots and program output in %s"
-          % ("failed: " + ", ".join(failed) if failed else "passed",
-             time.monotonic() - started, args.artifacts))
-    return 1 if failed else 0
+
+    def picture_of_the_failure(environment):
+        for wizard in environment.wizards:
+            frame = wizard.grab() if wizard.process.poll() is None else None
+            if frame:
+                wizard.save(frame, "failure")
+
+    scenarios = [(name, scenario) for name, scenario in SCENARIOS
+                 if not args.scenarios or name in args.scenarios]
+    failed = e2e.run_scenarios(environment, scenarios, setup, picture_of_the_failure)
+    return e2e.summary(failed, started, args.artifacts)
 
 
 if __name__ == "__main__":

@@ -28,7 +28,7 @@ import time
 
 import atspidriver as driver
 import wizardendtoendtest as e2e
-from wizardendtoendtest import Failure, check, wait_until
+from wizardendtoendtest import check, wait_until
 
 SCALES = [(96, 1.0), (144, 1.5), (192, 2.0)]
 # A page that is merely scaled differs by about 0.05; one whose texts grew in boxes that did not,
@@ -280,30 +280,14 @@ def main():
     environment = driver.AccessibleEnvironment(args)
     # The software renderer draws the same pixels on every run.
     environment.env["QT_QUICK_BACKEND"] = "software"
-    failed = []
     started = time.monotonic()
-    try:
+
+    def setup():
         environment.make_wine_prefix()
         print("Wine prefix ready after %.1f s" % (time.monotonic() - started), flush=True)
-        for name, scenario in scenarios:
-            try:
-                scenario(environment)
-                print("PASS %s" % name, flush=True)
-            except Failure as failure:
-                failed.append(name)
-                print("FAIL %s: %s" % (name, failure), flush=True)
-            finally:
-                for wizard in environment.wizards:
-                    wizard.kill()
-    except Failure as failure:
-        failed.append("setup")
-        print("FAIL setup: %s" % failure, flush=True)
-    finally:
-        environment.stop()
-    print("%s after %.1f s; screenshots and program output in %s"
-          % ("failed: " + ", ".join(failed) if failed else "passed",
-             time.monotonic() - started, args.artifacts))
-    return 1 if failed else 0
+
+    failed = e2e.run_scenarios(environment, scenarios, setup)
+    return e2e.summary(failed, started, args.artifacts)
 
 
 if __name__ == "__main__":

@@ -153,6 +153,42 @@ def close_like_window_manager(display, window):
         raise Failure(str(error)) from None
 
 
+def run_scenarios(environment, scenarios, setup, on_failure=None):
+    """setup(), then each (name, scenario) in turn, each told PASS or FAIL as it ends. The wizards
+    that a scenario started end with it, and the environment is stopped at the end whatever
+    happened. Returns the names of those that failed, "setup" if setup() did."""
+    failed = []
+    try:
+        setup()
+        for name, scenario in scenarios:
+            try:
+                scenario(environment)
+                print("PASS %s" % name, flush=True)
+            except Failure as failure:
+                failed.append(name)
+                print("FAIL %s: %s" % (name, failure), flush=True)
+                if on_failure:
+                    on_failure(environment)
+            finally:
+                for wizard in environment.wizards:
+                    wizard.kill()
+                environment.wizards.clear()
+    except Failure as failure:
+        failed.append("setup")
+        print("FAIL setup: %s" % failure, flush=True)
+    finally:
+        environment.stop()
+    return failed
+
+
+def summary(failed, started, artifacts):
+    """Prints how the run ended and returns the exit code."""
+    print("%s after %.1f s; screenshots and program output in %s"
+          % ("failed: " + ", ".join(failed) if failed else "passed",
+             time.monotonic() - started, artifacts))
+    return 1 if failed else 0
+
+
 # --- The test environment -------------------------------------------------------------------------
 
 class Environment:
@@ -935,39 +971,25 @@ def main():
         shutil.rmtree(args.artifacts, ignore_errors=True)
     os.makedirs(args.artifacts, exist_ok=True)
     os.makedirs(environment.pictures, exist_ok=True)
-    failed = []
     started = time.monotonic()
-    try:
+
+    def setup():
         environment.start_x_server()
         environment.make_wine_prefix()
         if by_role:
             environment.start_accessibility_bus()
         print("X display %s, Wine prefix ready after %.1f s"
               % (environment.display, time.monotonic() - started), flush=True)
-        for name, scenario in scenarios:
-            try:
-                scenario(environment)
-                print("PASS %s" % name, flush=True)
-            except Failure as failure:
-                failed.append(name)
-                print("FAIL %s: %s" % (name, failure), flush=True)
-            finally:
-                for wizard in environment.wizards:
-                    wizard.kill()
-    except Failure as failure:
-        failed.append("setup")
-        print("FAIL setup: %s" % failure, flush=True)
-    finally:
-        if args.screenshots and failed:
-            args.keep = True  # for its artifacts; the next run removes it
-        environment.stop()
+
+    def keep_for_artifacts(environment):
+        if args.screenshots:
+            args.keep = True  # the next run removes it
+
+    failed = run_scenarios(environment, scenarios, setup, keep_for_artifacts)
     if args.screenshots and not failed:
         print("pictures taken after %.1f s, in %s" % (time.monotonic() - started, args.screenshots))
         return 0
-    print("%s after %.1f s; screenshots and program output in %s"
-          % ("failed: " + ", ".join(failed) if failed else "passed",
-             time.monotonic() - started, args.artifacts))
-    return 1 if failed else 0
+    return summary(failed, started, args.artifacts)
 
 
 if __name__ == "__main__":
