@@ -25,6 +25,17 @@ def program(name):
     return str(BUILD_DIR / name)
 
 
+def installed(name, folder):
+    """A copy of a bench program in folder, to run as an installed program runs. The linker's own
+    output sits in the page cache in small pieces, and a program that reads the data embedded in
+    it pays for them on every page: the import, which writes 11.8 MB of it, took 19.4 ms from the
+    linker's file and 13.1 ms from a copy (RESULTS.md). A program copied into place or read from
+    the disk is held in large pieces."""
+    copy = Path(folder) / name
+    shutil.copy2(program(name), copy)
+    return str(copy)
+
+
 def run_measured(command, **kwargs):
     """Runs a process to its end; returns (wall seconds, peak resident size in KiB, exit status)."""
     start = time.perf_counter()

@@ -49,6 +49,7 @@ def main():
         config = scratch / "VEXA2.ini"
         config.write_bytes(CONFIG)
         copied = sum(f.stat().st_size for f in stage.rglob("*") if f.is_file())
+        importer = benchlib.installed("bench_import", scratch)
 
         environment = dict(os.environ, TMPDIR=str(scratch))
         beyond, beyond_nominal, late, copy = [], [], [], []
@@ -59,7 +60,7 @@ def main():
             for folder in ("Help", "Plates"):
                 (destination / folder).mkdir(parents=True)
 
-            result = subprocess.run([benchlib.program("bench_import"), str(config)], cwd=work,
+            result = subprocess.run([importer, str(config)], cwd=work,
                                     env=environment, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, text=True)
             if result.returncode != 0:

@@ -61,10 +61,11 @@ def main():
         programs = build_windows()
     else:
         benchlib.build()
-        programs = {"baseline": [benchlib.program("bench_firstframe_baseline")],
-                    "wizard": [benchlib.program("bench_firstframe_wizard")]}
 
     scratch = benchlib.scratch_dir("bench-startup-")
+    if not args.windows:
+        programs = {name: [benchlib.installed(f"bench_firstframe_{name}", scratch)]
+                    for name in ("baseline", "wizard")}
     environment = dict(os.environ)
     environment.update(
         HOME=str(scratch), XDG_CACHE_HOME=str(scratch / "cache"),
