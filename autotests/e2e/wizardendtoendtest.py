@@ -712,12 +712,12 @@ def folder_chooser(environment):
         environment.installation_in_drive_c = INSTALLATION
 
 
-def bottle_found_at_start(environment):
-    """~/.wine still holds the VEXA2.ini of an installation that is gone; only the bottle holds the
-    target software now."""
+def stale_home_prefix(environment, profile):
+    """~/.wine as an installation that is gone leaves it: a prefix that still holds a VEXA2.ini in
+    profile's roaming folder. Returns the prefix and that file."""
     home_prefix = os.path.join(environment.home, ".wine")
-    home_config = os.path.join(home_prefix, "drive_c", "users", environment.user, "AppData",
-                               "Roaming", "Veridalis", "Tessaron", "VEXA2", "VEXA2.ini")
+    home_config = os.path.join(home_prefix, "drive_c", "users", profile, "AppData", "Roaming",
+                               "Veridalis", "Tessaron", "VEXA2", "VEXA2.ini")
     os.makedirs(os.path.dirname(home_config))
     os.makedirs(os.path.join(home_prefix, "dosdevices"))
     os.symlink("../drive_c", os.path.join(home_prefix, "dosdevices", "c:"))
@@ -725,6 +725,13 @@ def bottle_found_at_start(environment):
         out.write(b"WINE REGISTRY Version 2\n")
     with open(home_config, "wb") as out:
         out.write(CONFIG_BEFORE)
+    return home_prefix, home_config
+
+
+def bottle_found_at_start(environment):
+    """~/.wine still holds the VEXA2.ini of an installation that is gone; only the bottle holds the
+    target software now."""
+    home_prefix, home_config = stale_home_prefix(environment, environment.user)
     try:
         whole_import(environment, "bottle-found-at-start", with_wine_prefix=False)
         check(read(home_config) == CONFIG_BEFORE, "~/.wine's own VEXA2.ini was changed")
@@ -743,14 +750,12 @@ def crossover_found_at_start(environment):
     bottle = os.path.join(environment.home, ".cxoffice", "VEXA2")
     users = os.path.join(bottle, "drive_c", "users")
     registry = os.path.join(bottle, "user.reg")
-    home_prefix = os.path.join(environment.home, ".wine")
-    home_config = os.path.join(home_prefix, "drive_c", "users", user_profile, "AppData",
-                               "Roaming", "Veridalis", "Tessaron", "VEXA2", "VEXA2.ini")
 
     def profile_folders(profile):
         return ("C:\\\\users\\\\%s\\\\" % profile).encode()  # as the registry file escapes them
 
     original_registry = None
+    home_prefix = None
     try:
         os.makedirs(os.path.dirname(bottle))
         os.rename(bottles_prefix, bottle)
@@ -763,13 +768,7 @@ def crossover_found_at_start(environment):
             out.write(original_registry.replace(profile_folders(user_profile),
                                                 profile_folders("crossover")))
         environment.profile = "crossover"
-        os.makedirs(os.path.dirname(home_config))
-        os.makedirs(os.path.join(home_prefix, "dosdevices"))
-        os.symlink("../drive_c", os.path.join(home_prefix, "dosdevices", "c:"))
-        with open(os.path.join(home_prefix, "system.reg"), "wb") as out:
-            out.write(b"WINE REGISTRY Version 2\n")
-        with open(home_config, "wb") as out:
-            out.write(CONFIG_BEFORE)
+        home_prefix, home_config = stale_home_prefix(environment, user_profile)
 
         wizard = whole_import(environment, "crossover-found-at-start", with_wine_prefix=False)
         check("\nWine prefix: %s\n" % bottle in wizard.log_text(),
@@ -789,7 +788,8 @@ def crossover_found_at_start(environment):
             os.rename(bottle, bottles_prefix)
         environment.prefix = bottles_prefix
         shutil.rmtree(os.path.dirname(bottle), ignore_errors=True)
-        shutil.rmtree(home_prefix, ignore_errors=True)
+        if home_prefix:
+            shutil.rmtree(home_prefix, ignore_errors=True)
 
 
 def close_on_selection(environment, wizard):
