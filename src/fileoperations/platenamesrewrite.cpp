@@ -90,8 +90,8 @@ static bool findLine(QByteArray content, FoundLine *found)
 namespace {
 // An entry with its first sixteen bytes as two numbers that order as the bytes do (a shorter entry
 // padded with zeros, which sort first). Most comparisons end at these numbers, without a call to
-// memcmp or a visit to the entry far away in the line: a third less time for a line of 200,000
-// entries (see bench/RESULTS.md).
+// memcmp or a visit to the entry far away in the line: the sort of a line of 200,000 entries takes
+// about 40 % less time (see bench/RESULTS.md).
 struct SortedEntry
 {
     explicit SortedEntry(std::string_view text)
