@@ -1,6 +1,8 @@
 #include "fileoperations/fileoperationscontroller.h"
 #include "installation/currentinstallationchecker.h"
+#include "installation/installationlayout.h"
 #include "logging/thelogger.h"
+#include "platform/qmlruncontext.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -21,6 +23,8 @@ int main(int argc, char *argv[])
     qmlRegisterType<TheLogger>("Veridalis", 1, 0, "Logger");
 
     QQmlApplicationEngine engine;
+    // The run's Wine prefix is found once, here; the scene's objects read it from the engine.
+    Platform::setQmlRunContext(&engine, InstallationLayout::startRun());
     engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     if (engine.rootObjects().isEmpty())
         return -1;

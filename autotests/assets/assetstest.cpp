@@ -68,6 +68,7 @@ void AssetsTest::installedPackageIsTheCommittedOne()
     const QString plates = TemporaryWinePrefix::installationFolder() + QStringLiteral("\\Plates\\");
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.overWriteWithoutAsking(
         QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition"), plates);
 

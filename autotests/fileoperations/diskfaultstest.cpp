@@ -266,6 +266,7 @@ void DiskFaultsTest::fullDisk()
     const QMap<QString, QByteArray> before = snapshot(root);
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ImportRun run(&controller);
     if (fullBefore == QLatin1String("upgrade"))
         QVERIFY(disk.fillUp(leave));
@@ -321,6 +322,7 @@ void DiskFaultsTest::folderTurnsReadOnlyBetweenTwoFiles()
     const QString platesFolder = prefix.native(installation + QStringLiteral("\\Plates"));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ImportRun run(&controller);
     run.afterFile = [&](int finished) {
         if (finished == 1)
@@ -424,6 +426,7 @@ void DiskFaultsTest::unusualConfigurationFile()
     const QMap<QString, QByteArray> before = snapshot(root);
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ImportRun run(&controller);
     run.start({ QStringLiteral("R27K-04-0201.PlateDefinition") });
     QVERIFY(run.waitForEnd());

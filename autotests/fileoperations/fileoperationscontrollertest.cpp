@@ -41,6 +41,7 @@ void FileOperationsControllerTest::queueOperationsReportEachCall()
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ControllerRecorder recorder(&controller);
 
     controller.addFile(r27kName, r27kResource);
@@ -150,6 +151,7 @@ void FileOperationsControllerTest::copiesMissingFilesWithAPauseAfterEach()
     QVERIFY(prefix.writeConfigFile(configWithPlates(r27vText)));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ControllerRecorder recorder(&controller);
     QSignalSpy complete(&controller, &FileOperationsController::workComplete);
     controller.addFile(r27kName, r27kResource);
@@ -213,6 +215,7 @@ void FileOperationsControllerTest::nothingQueuedGoesStraightToTheFinalOperation(
     QVERIFY(prefix.writeConfigFile(configWithPlates(r27kText)));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ControllerRecorder recorder(&controller);
     controller.setWorkingPath(installation);
     controller.setTotalOperations(1);
@@ -264,6 +267,7 @@ void FileOperationsControllerTest::existingFileFollowsTheAnswer()
     QVERIFY(writeFile(destination, earlierRelease, readOnly));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ControllerRecorder recorder(&controller);
     QSignalSpy complete(&controller, &FileOperationsController::workComplete);
     controller.addFile(r27kName, r27kResource);
@@ -300,6 +304,7 @@ void FileOperationsControllerTest::nameQueuedTwiceIsAskedAboutTheSecondTime()
     const QString destination = prefix.native(installation + r27kName);
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ControllerRecorder recorder(&controller);
     QSignalSpy asked(&controller, &FileOperationsController::currFileExists);
     QSignalSpy complete(&controller, &FileOperationsController::workComplete);
@@ -368,6 +373,7 @@ void FileOperationsControllerTest::failedCopyEndsTheRun()
         QVERIFY(QDir().mkpath(destination));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ControllerRecorder recorder(&controller);
     controller.addFile(r27kName, qrcPath);
     controller.addFile(h27kName, h27kResource);
@@ -435,6 +441,7 @@ void FileOperationsControllerTest::replacementInUnwritableFolderKeepsTheOldFile(
     QVERIFY(QFile::setPermissions(plates, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ControllerRecorder recorder(&controller);
     QSignalSpy failed(&controller, &FileOperationsController::installationFail);
     controller.addFile(r27kName, r27kResource);

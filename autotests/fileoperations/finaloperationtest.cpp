@@ -2,6 +2,7 @@
 #include "fileoperations/fileoperationscontroller.h"
 #include "filesizelimit.h"
 #include "importfixtures.h"
+#include "installation/currentinstallationchecker.h"
 #include "platform/platformpaths.h"
 #include "reruntest.h"
 #include "temporarywineprefix.h"
@@ -15,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -76,6 +79,8 @@ private slots:
     void upgradeWithoutHelpFolderGoesOn();
     void upgradeFailingWhileWritingKeepsEarlierFiles();
     void finalOperationRegistersThePlates();
+    void controllerAloneRegistersThePlates_data();
+    void controllerAloneRegistersThePlates();
     void configurationLeftAloneOnFailure_data();
     void configurationLeftAloneOnFailure();
     void configurationTooLarge_data();
@@ -110,6 +115,7 @@ void FinalOperationTest::upgradeInstallsEveryGuide()
         QVERIFY(writeEarlierRelease(prefix, QFileDevice::Permissions(earlierRelease)));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.addFile(r27kName, r27kResource);
     controller.setWorkingPath(installation);
     controller.setTotalOperations(2);
@@ -141,6 +147,7 @@ void FinalOperationTest::upgradeWithoutHelpFolderGoesOn()
     QVERIFY(prefix.writeConfigFile(configWithPlates(r27nText)));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.setWorkingPath(installation);
     controller.setTotalOperations(1);
     ControllerRecorder recorder(&controller);
@@ -165,6 +172,7 @@ void FinalOperationTest::upgradeFailingWhileWritingKeepsEarlierFiles()
     QVERIFY(writeEarlierRelease(prefix, readOnly));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);
     {
@@ -198,6 +206,7 @@ void FinalOperationTest::finalOperationRegistersThePlates()
         QVERIFY(writeFile(prefix.native(installation + file), "installed earlier", readOnly));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.addEnableText(r27kText);
     controller.setWorkingPath(installation);
     controller.setTotalOperations(2);
@@ -221,6 +230,39 @@ void FinalOperationTest::finalOperationRegistersThePlates()
     QCOMPARE(filesIn(helpFolder(prefix)), QStringList());
     QCOMPARE(controller.currentOperation(), 1);
     QCOMPARE(controller.progress(), 0.5);
+}
+
+void FinalOperationTest::controllerAloneRegistersThePlates_data()
+{
+    QTest::addColumn<bool>("withChecker");
+
+    QTest::newRow("the folder checker made first, as the main window does") << true;
+    QTest::newRow("the controller alone") << false;
+}
+
+// What the controller needs of the run comes with the run's context, not from a folder checker
+// made before it: alone it finds the Wine user's file, and logs it, as it does beside one.
+void FinalOperationTest::controllerAloneRegistersThePlates()
+{
+    QFETCH(bool, withChecker);
+
+    TemporaryWinePrefix prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(prefix.makeInstallation());
+    QVERIFY(prefix.writeConfigFile(configWithPlates(r27kText)));
+
+    std::optional<CurrentInstallationChecker> checker;
+    if (withChecker)
+        checker.emplace();
+    FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
+    controller.setWorkingPath(installation);
+    ControllerRecorder recorder(&controller);
+    controller.doFinalOperation();
+
+    const QString after = r27kText + QLatin1Char(',') + r27nText;
+    QCOMPARE(recorder.events(), finalOperationEvents(r27kText, after));
+    QCOMPARE(prefix.readConfigFile(), configWithPlates(after));
 }
 
 void FinalOperationTest::configurationLeftAloneOnFailure_data()
@@ -278,6 +320,7 @@ void FinalOperationTest::configurationLeftAloneOnFailure()
     QVERIFY(writeFile(withdrawn, "installed earlier", readOnly));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.addEnableText(r27kText);
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);
@@ -338,6 +381,7 @@ void FinalOperationTest::configurationTooLarge()
     QVERIFY(QFile::setPermissions(config, readOnly));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);
     controller.doFinalOperation();
@@ -371,6 +415,7 @@ void FinalOperationTest::configurationBehindLinkWithBackslash()
     QVERIFY(QFile::link(real, prefix.native(TemporaryWinePrefix::configFile())));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.addEnableText(r27kText);
     controller.setWorkingPath(installation);
     QSignalSpy complete(&controller, &FileOperationsController::workComplete);
@@ -420,6 +465,7 @@ void FinalOperationTest::configurationPermissionsCannotBeSet()
     QVERIFY(QFile::link(othersFile, config));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.addEnableText(r27kText);
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);
@@ -452,6 +498,7 @@ void FinalOperationTest::configurationWriteInUnwritableFolderFails()
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.addEnableText(r27kText);
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);
@@ -474,6 +521,7 @@ void FinalOperationTest::configurationWriteFailingMidwayKeepsTheFile()
     const QString folder = QFileInfo(prefix.native(TemporaryWinePrefix::configFile())).path();
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.addEnableText(r27kText);
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);
@@ -523,6 +571,7 @@ void FinalOperationTest::configurationReadFailingMidwayKeepsTheFile()
     QCOMPARE(contentOf(native), config.left(readable));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.addEnableText(r27kText);
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);

@@ -7,40 +7,10 @@ class VexaConfigFileTest : public QObject
     Q_OBJECT
 
 private slots:
-    void path_data();
-    void path();
     void everyByteSurvives();
     void lineEnds_data();
     void lineEnds();
 };
-
-void VexaConfigFileTest::path_data()
-{
-    QTest::addColumn<QString>("location");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("Windows")
-        << QStringLiteral("C:/Users/Ann/AppData/Roaming/Veridalis/Importer")
-        << QStringLiteral("C:/Users/Ann/AppData/Roaming\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
-    QTest::newRow("no application names")
-        << QStringLiteral("C:/users/ann/AppData/Roaming")
-        << QStringLiteral("C:/users/ann/AppData/Roaming\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
-    QTest::newRow("first Roaming counts")
-        << QStringLiteral("C:/Users/Roaming/AppData/Roaming/x")
-        << QStringLiteral("C:/Users/Roaming\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
-    QTest::newRow("no Roaming") << QStringLiteral("/home/ann/.local/share/Importer") << QString();
-    QTest::newRow("lower-case roaming")
-        << QStringLiteral("C:/Users/Ann/AppData/roaming/x") << QString();
-    QTest::newRow("empty") << QString() << QString();
-}
-
-void VexaConfigFileTest::path()
-{
-    QFETCH(QString, location);
-    QFETCH(QString, expected);
-
-    QCOMPARE(VexaConfigFile::path(location), expected);
-}
 
 void VexaConfigFileTest::everyByteSurvives()
 {

@@ -1,5 +1,6 @@
 #include "installation/currentinstallationchecker.h"
 
+#include "installation/installationlayout.h"
 #include "reruntest.h"
 #include "temporaryhome.h"
 #include "temporarywineprefix.h"
@@ -69,6 +70,7 @@ void CurrentInstallationCheckerTest::defaultFolderIsFoundInTheBottleThatHoldsIt(
     QVERIFY(TemporaryHome::makeInstallation(bottle));
 
     CurrentInstallationChecker checker;
+    checker.setRunContext(InstallationLayout::startRun());
     QVERIFY(checker.checkNewPath(checker.defaultPath()));
 }
 
@@ -169,6 +171,7 @@ void CurrentInstallationCheckerTest::checkNewPath()
             QFile(prefix.native(folder + QStringLiteral("\\Plates"))).open(QIODevice::WriteOnly));
 
     CurrentInstallationChecker checker;
+    checker.setRunContext(prefix.runContext());
     QSignalSpy logged(&checker, &CurrentInstallationChecker::logText);
     QSignalSpy changed(&checker, &CurrentInstallationChecker::currentInstallationPathChanged);
     const QString argument = asUrl

@@ -74,7 +74,6 @@ private slots:
     void profileUser();
     void registersForTheUserAtTheDesk_data();
     void registersForTheUserAtTheDesk();
-    void cleanup() { Platform::setAccountLookup(nullptr); }
 };
 
 void DeskUserTest::expandVariables_data()
@@ -223,9 +222,11 @@ void DeskUserTest::registersForTheUserAtTheDesk()
     lookup.variables = processVariables;
     for (auto it = userVariables.cbegin(); it != userVariables.cend(); ++it)
         lookup.variables.insert(it.key(), it.value());
-    Platform::setAccountLookup(&lookup);
+    Platform::RunContext run = prefix.runContext();
+    run.setAccountLookup(&lookup);
 
     FileOperationsController controller;
+    controller.setRunContext(run);
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);
     controller.doFinalOperation();

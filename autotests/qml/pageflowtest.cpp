@@ -1,7 +1,9 @@
 #include "fileoperations/fileoperationscontroller.h"
 #include "input/inputguard.h"
 #include "installation/currentinstallationchecker.h"
+#include "installation/installationlayout.h"
 #include "logging/thelogger.h"
+#include "platform/qmlruncontext.h"
 #include "temporaryhome.h"
 #include "temporarywineprefix.h"
 
@@ -150,6 +152,8 @@ class Wizard
 public:
     Wizard()
     {
+        // As main() starts the run: from the environment the test has set up.
+        Platform::setQmlRunContext(&m_engine, InstallationLayout::startRun());
         m_engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
         if (!m_engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());

@@ -1,6 +1,6 @@
 #include "temporaryhome.h"
 
-#include "fileoperations/vexaconfigfile.h"
+#include "installation/installationlayout.h"
 #include "platform/platformpaths.h"
 
 #include <QDir>
@@ -16,7 +16,6 @@ TemporaryHome::TemporaryHome()
     qputenv("HOME", QFile::encodeName(m_dir.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(filePath(QStringLiteral(".local/share"))));
     qunsetenv("WINEPREFIX");
-    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
 }
 
 TemporaryHome::~TemporaryHome()
@@ -27,8 +26,6 @@ TemporaryHome::~TemporaryHome()
         else
             qunsetenv(saved.name);
     }
-    // A run started here must not carry its installation folder into the next test.
-    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
 }
 
 bool TemporaryHome::isValid() const
@@ -67,9 +64,7 @@ QString TemporaryHome::windowsInstallation()
 
 QString TemporaryHome::windowsConfigFile()
 {
-    const QString roaming = Platform::roamingAppDataLocation();
-    const int end = roaming.indexOf(QStringLiteral("Roaming")) + 7;
-    return roaming.left(end) + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
+    return InstallationLayout::configFile(InstallationLayout::startRun().roamingAppDataLocation());
 }
 
 QString TemporaryHome::installation(const QString &prefix)

@@ -25,7 +25,7 @@ public:
     // to it, and, unless withRegistry is false, "system.reg".
     static bool makePrefix(const QString &folder, bool withRegistry = true);
     // The target software's installation folder and the Wine user's configuration file of the
-    // run's prefix, in Windows form.
+    // prefix that a run started from the environment uses, in Windows form.
     static QString windowsInstallation();
     static QString windowsConfigFile();
     // The target software's installation folder with its "Plates" and "Help" folders, in prefix.

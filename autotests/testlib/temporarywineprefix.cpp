@@ -1,6 +1,6 @@
 #include "temporarywineprefix.h"
 
-#include "fileoperations/vexaconfigfile.h"
+#include "installation/installationlayout.h"
 #include "platform/platformpaths.h"
 #include "temporaryhome.h"
 
@@ -74,7 +74,6 @@ TemporaryWinePrefix::TemporaryWinePrefix()
 {
     TemporaryHome::makePrefix(m_dir.path(), false);
     qputenv("WINEPREFIX", QFile::encodeName(m_dir.path()));
-    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
     QDir().mkpath(QFileInfo(native(configFile())).path());
 }
 
@@ -90,7 +89,6 @@ TemporaryWinePrefix::~TemporaryWinePrefix()
         qputenv("WINEPREFIX", m_previousPrefix);
     else
         qunsetenv("WINEPREFIX");
-    Platform::setDefaultInstallationFolder(QString(), VexaConfigFile::path);
 }
 
 bool TemporaryWinePrefix::isValid() const
@@ -107,6 +105,11 @@ QString TemporaryWinePrefix::native(const QString &windowsPath) const
 QString TemporaryWinePrefix::path() const
 {
     return m_dir.path();
+}
+
+Platform::RunContext TemporaryWinePrefix::runContext() const
+{
+    return InstallationLayout::startRun();
 }
 
 QString TemporaryWinePrefix::installationFolder()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runcontext.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -7,7 +9,8 @@
 // A throw-away folder shaped like a Wine prefix (TemporaryHome::makePrefix without the registry,
 // and the Wine user's roaming folder), made the current WINEPREFIX for the lifetime of the object,
 // so that Windows-form paths used by the code under test resolve inside it and never in the real
-// home.
+// home: through runContext(), or through the context that a run started from the environment
+// makes (InstallationLayout::startRun, as the wizard's main() does).
 //
 // The Windows build of the tests runs under Wine in a prefix that the test run made for itself
 // (cmake/wine-run.sh). There the paths are used as they are, so the object instead empties the
@@ -21,6 +24,8 @@ public:
 
     bool isValid() const;
     QString path() const;
+    // The run's context in this prefix, as the wizard would start it here.
+    Platform::RunContext runContext() const;
 
     // Native path of a Windows-form path inside this prefix.
     QString native(const QString &windowsPath) const;

@@ -67,6 +67,7 @@ void HeldOpenFilesTest::heldPackageEndsTheRunOnTheFailurePage()
     QVERIFY(writeFile(destination, oldPackage, readOnly));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ControllerRecorder recorder(&controller);
     controller.addFile(r27kName, r27kResource);
     controller.addFile(h27kName, h27kResource);
@@ -104,6 +105,7 @@ void HeldOpenFilesTest::heldGuideIsLeftAloneByTheUpgrade()
     QVERIFY(writeFile(heldGuide, "earlier release", readOnly));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);
     {
@@ -146,6 +148,7 @@ void HeldOpenFilesTest::readOnlyFilesOfAnEarlierReleaseAreReplacedAndRemoved()
     }
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     QSignalSpy complete(&controller, &FileOperationsController::workComplete);
     controller.addFile(r27kName, r27kResource);
     controller.setWorkingPath(installation);
@@ -173,6 +176,7 @@ void HeldOpenFilesTest::heldConfigurationFileIsLeftUnchanged()
     const QString config = TemporaryWinePrefix::configFile();
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.addEnableText(r27kText);
     controller.setWorkingPath(installation);
     ControllerRecorder recorder(&controller);

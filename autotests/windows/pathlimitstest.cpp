@@ -110,6 +110,7 @@ void PathLimitsTest::wholeImport()
     QVERIFY(prefix.writeConfigFile(configWithPlates(g27sText)));
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     ControllerRecorder recorder(&controller);
     QSignalSpy complete(&controller, &FileOperationsController::workComplete);
     controller.addFile(r27kName, r27kResource);

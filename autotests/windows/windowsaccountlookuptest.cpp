@@ -119,10 +119,11 @@ void WindowsAccountLookupTest::sessionUserIsTheProcesssOwn()
     // The profile of the prefix's own user, as Windows lists it.
     QVERIFY(!lookup.profileImagePath(session.sid).isEmpty());
 
-    const Platform::ConfigurationLocation location = Platform::configurationLocation();
+    const Platform::RunContext run;
+    const Platform::ConfigurationLocation location = Platform::configurationLocation(run);
     QCOMPARE(location.user, session.qualifiedName());
     QCOMPARE(location.runningAs, QString());
-    QCOMPARE(location.roamingLocation, Platform::roamingAppDataLocation());
+    QCOMPARE(location.roamingLocation, run.roamingAppDataLocation());
 }
 
 void WindowsAccountLookupTest::otherUsersRoamingFolderFromTheRegistry()
@@ -170,6 +171,7 @@ void WindowsAccountLookupTest::replacedConfigurationKeepsItsAccessRules()
               "mode whatever was set");
 
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     controller.setWorkingPath(installation);
     QSignalSpy workComplete(&controller, &FileOperationsController::workComplete);
     controller.doFinalOperation();

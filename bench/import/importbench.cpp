@@ -59,6 +59,7 @@ int main(int argc, char *argv[])
 
     TheLogger logger;
     FileOperationsController controller;
+    controller.setRunContext(prefix.runContext());
     QObject::connect(&controller, &FileOperationsController::logText, &logger, &TheLogger::logIt);
 
     QString outcome;

@@ -68,6 +68,7 @@ int main(int argc, char *argv[])
 
         TheLogger logger;
         FileOperationsController controller;
+        controller.setRunContext(prefix.runContext());
         if (withLog)
             QObject::connect(&controller, &FileOperationsController::logText, &logger,
                              &TheLogger::logIt);

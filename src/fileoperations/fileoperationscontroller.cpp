@@ -1,9 +1,11 @@
 #include "fileoperationscontroller.h"
 
+#include "installation/installationlayout.h"
 #include "platenamesrewrite.h"
 #include "platform/deskuser.h"
 #include "platform/fileaccess.h"
 #include "platform/platformpaths.h"
+#include "platform/qmlruncontext.h"
 #include "vexaconfigfile.h"
 
 #include <QDebug>
@@ -18,10 +20,12 @@
 static const QString finalizingText = QStringLiteral("Finalizing installation...");
 
 // Files and registrations of plates that are no longer supported.
-static const QStringList withdrawnFiles = {
-    QStringLiteral("\\Help\\R27V-02 User Guide.pdf"),
-    QStringLiteral("\\Plates\\R27V-02-0201.PlateDefinition"),
-    QStringLiteral("\\Plates\\G27S-01-0201.PlateDefinition"),
+static const QStringList withdrawnGuides = {
+    QStringLiteral("R27V-02 User Guide.pdf"),
+};
+static const QStringList withdrawnPackages = {
+    QStringLiteral("R27V-02-0201.PlateDefinition"),
+    QStringLiteral("G27S-01-0201.PlateDefinition"),
 };
 
 static const QStringList withdrawnEnableTexts = {
@@ -82,26 +86,25 @@ static bool replaceFile(const QByteArray &content, const QString &nativePath)
     return target.open(QIODevice::WriteOnly) && writeAll(target, content) && target.commit();
 }
 
-// Puts a resource at a Windows-form destination. An existing file is replaced in one step, so a
+// Puts a resource at a destination. An existing file is replaced in one step, so a
 // failure at any point leaves it as it was, permissions included. QSaveFile does not replace a
 // file it cannot write, and Windows does not replace a read-only one: hence the replacement
 // permissions on the old file. The new file is read-only like its resource, as a plain copy would
 // be; it becomes so only once it is in place, because Windows cannot delete a read-only temporary
 // file when the rename fails (a guide open in a PDF reader, a package held by the target
 // software), and a stray copy would stay beside the destination.
-static bool installFromResource(const QString &qrcPath, const QString &destination)
+static bool installFromResource(const QString &qrcPath, const QString &nativePath)
 {
     QFile source(qrcPath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    const QString nativePath = Platform::nativePath(destination);
     const bool replacing = QFileInfo::exists(nativePath);
     // Without the "user" flags, which tell what this process may do (root may write anything)
     // and which setPermissions() would apply to the owner.
     const QFileDevice::Permissions oldPermissions = replacing ? QFile::permissions(nativePath)
             & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
                                                               : QFileDevice::Permissions();
-    if (replacing && !Platform::setReplacementPermissions(destination))
+    if (replacing && !Platform::makeReplaceable(nativePath))
         return false;
 
     // An uncompressed resource maps onto the executable's own data, so a package goes to the disk
@@ -142,6 +145,23 @@ FileOperationsController::~FileOperationsController()
     m_uiTimer->stop();
 }
 
+void FileOperationsController::setRunContext(const Platform::RunContext &context)
+{
+    m_run = context;
+}
+
+Platform::RunContext &FileOperationsController::run()
+{
+    if (!m_run)
+        m_run = Platform::qmlRunContext(this);
+    return *m_run;
+}
+
+QString FileOperationsController::nativePath(const QString &windowsPath)
+{
+    return run().nativePath(windowsPath);
+}
+
 bool FileOperationsController::hasCurrentFile() const
 {
     // In 64 bits, so that no value QML can set overflows the comparison.
@@ -153,7 +173,7 @@ QString FileOperationsController::currentFile()
 {
     // Nothing is copied into a Wine prefix that the run must not write to; the failure page then
     // names the folder that was not written.
-    if (!Platform::winePrefixRefusal().isEmpty())
+    if (!m_refusal.isEmpty())
         return m_workingPath;
     return hasCurrentFile() ? m_fileNames.at(m_currentOperation) : finalizingText;
 }
@@ -177,8 +197,10 @@ void FileOperationsController::setWorkingPath(QString path)
 {
     emit logText(QStringLiteral("FileOperationsController set working path: ") + path);
     m_workingPath = path;
-    // A folder chosen inside another Wine prefix brings that prefix's VEXA2.ini with it.
-    Platform::setInstallationFolder(path);
+    // A folder chosen inside another Wine prefix brings that prefix's VEXA2.ini with it. Whether
+    // the run may write there is decided here, once.
+    run().setInstallationFolder(path);
+    m_refusal = run().refusal();
     logWinePrefix();
 }
 
@@ -186,15 +208,14 @@ void FileOperationsController::setWorkingPath(QString path)
 // another prefix takes the run there.
 void FileOperationsController::logWinePrefix()
 {
-    const QString prefix = Platform::winePrefix();
+    const QString prefix = run().winePrefix();
     if (prefix.isEmpty() || prefix == m_loggedWinePrefix)
         return;
     m_loggedWinePrefix = prefix;
     emit logText(QStringLiteral("Wine prefix: ") + prefix);
-    const QString refusal = Platform::winePrefixRefusal();
-    if (!refusal.isEmpty())
-        emit logText(refusal);
-    const QStringList holding = Platform::winePrefixesHoldingInstallation();
+    if (!m_refusal.isEmpty())
+        emit logText(m_refusal);
+    const QStringList holding = run().winePrefixesHoldingInstallation();
     if (holding.size() < 2 || !holding.contains(prefix))
         return;
     for (const QString &other : holding) {
@@ -212,12 +233,12 @@ void FileOperationsController::addEnableText(QString text)
 void FileOperationsController::upgradeFiles()
 {
     emit logText(QStringLiteral("::upgradeFiles"));
-    if (!Platform::winePrefixRefusal().isEmpty())
+    if (!m_refusal.isEmpty())
         return;
     for (const QString &resource : userGuideResources)
-        overWriteWithoutAsking(resource, m_workingPath + QStringLiteral("\\Help\\"));
+        overWriteWithoutAsking(resource, InstallationLayout::userGuideFolder(m_workingPath));
     for (const QString &resource : replacementPlateResources)
-        overWriteWithoutAsking(resource, m_workingPath + QStringLiteral("\\Plates\\"));
+        overWriteWithoutAsking(resource, InstallationLayout::platePackageFolder(m_workingPath));
 }
 
 void FileOperationsController::setProgress(double newProgress)
@@ -254,10 +275,9 @@ void FileOperationsController::updateProgress()
 
 void FileOperationsController::beginNextFileCopy()
 {
-    const QString refusal = Platform::winePrefixRefusal();
-    if (!refusal.isEmpty()) {
+    if (!m_refusal.isEmpty()) {
         emit logText(QStringLiteral("FAIL: nothing installed in ") + m_workingPath
-                     + QStringLiteral(": ") + refusal);
+                     + QStringLiteral(": ") + m_refusal);
         emit installationFail();
         return;
     }
@@ -269,7 +289,7 @@ void FileOperationsController::beginNextFileCopy()
 
 void FileOperationsController::checkCurrentFileExists()
 {
-    const bool exists = Platform::exists(m_workingPath + currentFile());
+    const bool exists = QFileInfo::exists(nativePath(m_workingPath + currentFile()));
     emit logText(QStringLiteral("Does file Exist: ")
                  + (exists ? QStringLiteral("true") : QStringLiteral("false")));
     if (exists)
@@ -306,8 +326,12 @@ void FileOperationsController::duplicateFileOperation(bool shouldOverwrite)
 void FileOperationsController::doFinalOperation()
 {
     // Read-only files from an earlier run must go too.
-    for (const QString &file : withdrawnFiles)
-        Platform::removeFileForReplacement(m_workingPath + file);
+    for (const QString &guide : withdrawnGuides)
+        Platform::removeForReplacement(
+            nativePath(InstallationLayout::userGuideFolder(m_workingPath) + guide));
+    for (const QString &package : withdrawnPackages)
+        Platform::removeForReplacement(
+            nativePath(InstallationLayout::platePackageFolder(m_workingPath) + package));
 
     if (updateConfigFile())
         emit workComplete();
@@ -331,15 +355,15 @@ void FileOperationsController::overWriteWithoutAsking(QString filePath, QString 
 
     // A guide that is no longer shipped still takes the old release's file with it.
     if (!QFileInfo::exists(filePath)) {
-        Platform::removeFileForReplacement(target);
+        Platform::removeForReplacement(nativePath(target));
         return;
     }
-    installFromResource(filePath, target);
+    installFromResource(filePath, nativePath(target));
 }
 
 void FileOperationsController::removeFile(QString filePath)
 {
-    const QString path = Platform::nativePath(filePath);
+    const QString path = nativePath(filePath);
     if (QFileInfo::exists(path))
         QFile::remove(path);
 }
@@ -348,31 +372,59 @@ bool FileOperationsController::copyFromResource(const QString &workingPath, cons
                                                 const QString &qrcPath)
 {
     qDebug() << workingPath << fileName << qrcPath;
-    return installFromResource(qrcPath, workingPath + fileName);
+    return installFromResource(qrcPath, nativePath(workingPath + fileName));
 }
 
+// The configuration file is rewritten in four steps: where it is, what it holds, what it is to
+// hold, and the file replaced by that.
 bool FileOperationsController::updateConfigFile()
 {
     for (const QString &text : replacementEnableTexts)
         m_enableTexts.append(QLatin1Char(',') + text);
 
+    QByteArray content;
+    PlateNamesRewrite rewrite;
+    const QString path = locateConfigFile();
+    return !path.isEmpty() && readConfigFile(path, &content)
+        && rewriteConfigFile(std::move(content), &rewrite) && replaceConfigFile(path, rewrite);
+}
+
+// The configuration file of the run's user, as a native path; empty, and logged, when there is
+// none.
+QString FileOperationsController::locateConfigFile()
+{
     emit logText(QStringLiteral("looking for config file"));
-    const Platform::ConfigurationLocation where = Platform::configurationLocation();
+    const Platform::ConfigurationLocation where = Platform::configurationLocation(run());
     if (!where.user.isEmpty())
         emit logText(QStringLiteral("Configuration file of user: ") + where.user);
     if (!where.runningAs.isEmpty())
         emit logText(QStringLiteral("Running as user: ") + where.runningAs);
-    const QString located = VexaConfigFile::path(where.roamingLocation);
+    const QString located = InstallationLayout::configFile(where.roamingLocation);
     if (located.isEmpty())
-        return false;
+        return QString();
     emit logText(QStringLiteral("Vexa file: ") + located);
-    const QString path = Platform::nativeLinkTarget(located);
-
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    const QString path = run().nativeLinkTarget(located);
+    if (!QFileInfo::exists(path)) {
         emit logText(QStringLiteral("Couldn't find vexa2config file..."));
-        return false;
+        return QString();
     }
+    return path;
+}
+
+bool FileOperationsController::makeConfigFileWritable(const QString &path)
+{
+    if (Platform::makeReplaceable(path))
+        return true;
+    emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
+    return false;
+}
+
+// The whole file as text with LF line ends. Where the platform makes it writable before reading
+// (platformpaths.h), it is also opened for writing, which tells early when another program holds
+// it.
+bool FileOperationsController::readConfigFile(const QString &path, QByteArray *content)
+{
+    const QFileInfo info(path);
     // A pipe would keep the wizard waiting, and a device or folder is no configuration file.
     if (!info.isFile()) {
         emit logText(QStringLiteral("Unable to open vexa2config file"));
@@ -383,46 +435,41 @@ bool FileOperationsController::updateConfigFile()
                          .arg(VexaConfigFile::maximumSize / (1024 * 1024)));
         return false;
     }
-#ifdef Q_OS_WIN
-    // The read-only attribute goes first, so that opening for writing tells early when another
-    // program holds the file.
-    if (!Platform::makeReplaceable(path)) {
-        emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
+    if (Platform::writableBeforeReading && !makeConfigFileWritable(path))
         return false;
-    }
-    const QIODevice::OpenMode mode = QIODevice::ReadWrite;
-#else
-    // Nothing changes before the file is known to hold the line to rewrite.
-    const QIODevice::OpenMode mode = QIODevice::ReadOnly;
-#endif
     QFile file(path);
     QByteArray bytes;
-    if (!file.open(mode) || !VexaConfigFile::readAll(file, &bytes)) {
+    if (!file.open(Platform::writableBeforeReading ? QIODevice::ReadWrite : QIODevice::ReadOnly)
+        || !VexaConfigFile::readAll(file, &bytes)) {
         emit logText(QStringLiteral("Unable to open vexa2config file"));
         return false;
     }
     file.close();
-    QByteArray content = VexaConfigFile::decode(std::move(bytes));
-    emit logText(QStringLiteral("Current vexa2 fc: ") + latin1(content));
+    *content = VexaConfigFile::decode(std::move(bytes));
+    emit logText(QStringLiteral("Current vexa2 fc: ") + latin1(*content));
+    return true;
+}
 
-    const PlateNamesRewrite rewrite
-        = rewritePlateNames(std::move(content), m_enableTexts, withdrawnEnableTexts);
-    if (!rewrite.found) {
+bool FileOperationsController::rewriteConfigFile(QByteArray content, PlateNamesRewrite *rewrite)
+{
+    *rewrite = rewritePlateNames(std::move(content), m_enableTexts, withdrawnEnableTexts);
+    if (!rewrite->found) {
         emit logText(QStringLiteral("No PlateNames= line in vexa2config file, left it unchanged"));
         return false;
     }
-    emit logText(QStringLiteral("New replacement: ") + latin1(rewrite.newLine));
-    emit logText(QStringLiteral("Final file: ") + latin1(rewrite.before) + latin1(rewrite.newLine)
-                 + latin1(rewrite.after));
+    emit logText(QStringLiteral("New replacement: ") + latin1(rewrite->newLine));
+    emit logText(QStringLiteral("Final file: ") + latin1(rewrite->before) + latin1(rewrite->newLine)
+                 + latin1(rewrite->after));
+    return true;
+}
 
-#ifndef Q_OS_WIN
-    if (!Platform::makeReplaceable(path)) {
-        emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
+// Replaced in one step: a write that fails leaves the old file untouched. The new line holds no
+// line end.
+bool FileOperationsController::replaceConfigFile(const QString &path,
+                                                 const PlateNamesRewrite &rewrite)
+{
+    if (!Platform::writableBeforeReading && !makeConfigFileWritable(path))
         return false;
-    }
-#endif
-    // Replaced in one step: a write that fails leaves the old file untouched. The new line holds
-    // no line end.
     const Platform::FileAccess access(path);
     QSaveFile saved(path);
     if (!saved.open(QIODevice::WriteOnly)

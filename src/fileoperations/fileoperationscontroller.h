@@ -1,11 +1,17 @@
 #pragma once
 
+#include "platform/runcontext.h"
+
+#include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QTimer;
+struct PlateNamesRewrite;
 
 // Runs one import: queues plate packages and enable texts, copies the packages out of the
 // resources one by one with a pause between files, and finally registers the plates in the target
@@ -26,6 +32,11 @@ public:
     double progress() const { return m_progress; }
     int currentOperation() const { return m_currentOperation; }
     int totalOperations() const { return m_totalOperations; }
+
+    // Where the run's paths lead. Made by the QML engine, the controller reads the run's context
+    // from the engine (see qmlruncontext.h); made otherwise, it is handed one here, before its
+    // working path is set.
+    void setRunContext(const Platform::RunContext &context);
 
     Q_INVOKABLE QString currentFile();
     Q_INVOKABLE void addFile(QString fileName, QString qrcPath);
@@ -58,12 +69,19 @@ public slots:
     void removeFile(QString filePath);
 
 private:
+    Platform::RunContext &run();
+    QString nativePath(const QString &windowsPath);
     bool hasCurrentFile() const;
     void updateProgress();
     void checkCurrentFileExists();
     bool copyFromResource(const QString &workingPath, const QString &fileName,
                           const QString &qrcPath);
     bool updateConfigFile();
+    QString locateConfigFile();
+    bool makeConfigFileWritable(const QString &path);
+    bool readConfigFile(const QString &path, QByteArray *content);
+    bool rewriteConfigFile(QByteArray content, PlateNamesRewrite *rewrite);
+    bool replaceConfigFile(const QString &path, const PlateNamesRewrite &rewrite);
     void logWinePrefix();
 
     double m_progress = 0.0;
@@ -73,6 +91,9 @@ private:
     QStringList m_fileNames;
     QStringList m_enableTexts;
     QString m_workingPath;
+    std::optional<Platform::RunContext> m_run;
+    // Why nothing may be written where the working path leads; decided when it is set.
+    QString m_refusal;
     QString m_loggedWinePrefix;
     QTimer *m_uiTimer = nullptr;
 };

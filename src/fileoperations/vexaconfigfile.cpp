@@ -6,16 +6,6 @@
 
 namespace VexaConfigFile {
 
-QString path(const QString &appDataLocation)
-{
-    static const QString roaming = QStringLiteral("Roaming");
-    const int at = appDataLocation.indexOf(roaming);
-    if (at < 0)
-        return QString();
-    return appDataLocation.left(at + roaming.size())
-        + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
-}
-
 bool readAll(QIODevice &device, QByteArray *bytes)
 {
     const qint64 size = device.size() - device.pos();

@@ -5,8 +5,9 @@
 
 class QIODevice;
 
-// The target software's per-user configuration file, VEXA2.ini: where it lies and how its bytes
-// become text and back. Only the "PlateNames=" line is ever edited (see platenamesrewrite.h).
+// The target software's per-user configuration file, VEXA2.ini (where it lies:
+// installationlayout.h): how its bytes become text and back. Only the "PlateNames=" line is ever
+// edited (see platenamesrewrite.h).
 //
 // The text stays in bytes, read as Latin-1: each byte is one character and comes back as that
 // byte, so whatever encoding the user's lines are in (UTF-8 with or without a byte-order mark,
@@ -16,11 +17,6 @@ namespace VexaConfigFile {
 // A configuration file is a few kilobytes. A larger one than this is none the target software
 // wrote, and its text would cost the log more memory than a rewrite is worth.
 constexpr qint64 maximumSize = 64 * 1024 * 1024;
-
-// The file's Windows-form path below the roaming part of an application-data location such as
-// "C:/Users/<user>/AppData/Roaming/<application>", or an empty text when the location has no
-// "Roaming" folder.
-QString path(const QString &appDataLocation);
 
 // Every byte up to the end of the device, or false when a read failed or stopped short, or there
 // are more than maximumSize: a file that was only partly read must not be written back.

@@ -1,17 +1,21 @@
 #include "currentinstallationchecker.h"
 
-#include "fileoperations/vexaconfigfile.h"
-#include "platform/platformpaths.h"
+#include "installationlayout.h"
+#include "platform/qmlruncontext.h"
 
 const QString CurrentInstallationChecker::defaultInstallationFolder
-    = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+    = InstallationLayout::defaultFolder();
 
 CurrentInstallationChecker::CurrentInstallationChecker(QObject *parent)
     : QObject(parent), m_currentInstallationPath(defaultInstallationFolder)
 {
-    // Under Wine the default folder is only found in the prefix that holds it; of several, the
-    // one whose configuration file changed last.
-    Platform::setDefaultInstallationFolder(defaultInstallationFolder, VexaConfigFile::path);
+}
+
+const Platform::RunContext &CurrentInstallationChecker::run()
+{
+    if (!m_run)
+        m_run = Platform::qmlRunContext(this);
+    return *m_run;
 }
 
 QString CurrentInstallationChecker::defaultPath() const
@@ -29,7 +33,7 @@ void CurrentInstallationChecker::setCurrentInstallationPath(QString path)
 
 bool CurrentInstallationChecker::checkNewPath(QString path)
 {
-    return Platform::isInstallation(windowsPahtify(path));
+    return InstallationLayout::isInstallation(run(), windowsPahtify(path));
 }
 
 QString CurrentInstallationChecker::windowsPahtify(QString path)

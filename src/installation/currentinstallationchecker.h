@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/runcontext.h"
+
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 // Holds the target software's installation folder for the whole wizard and turns the folder URLs
 // of the folder chooser into Windows paths.
@@ -21,6 +25,10 @@ public:
 
     Q_INVOKABLE QString defaultPath() const;
 
+    // The run's context for checkNewPath. Made by the QML engine, the checker reads it from the
+    // engine (see qmlruncontext.h); made otherwise, it is handed one here.
+    void setRunContext(const Platform::RunContext &context) { m_run = context; }
+
 signals:
     void currentInstallationPathChanged(QString path);
     void logText(QString message);
@@ -31,5 +39,8 @@ public slots:
     QString windowsPahtify(QString path);
 
 private:
+    const Platform::RunContext &run();
+
     QString m_currentInstallationPath;
+    std::optional<Platform::RunContext> m_run;
 };

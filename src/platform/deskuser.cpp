@@ -1,7 +1,5 @@
 #include "deskuser.h"
 
-#include "platformpaths.h"
-
 #ifdef Q_OS_WIN
 #include "windowsaccountlookup.h"
 #endif
@@ -112,23 +110,16 @@ QString profileUser(const QString &roamingLocation)
     return parts.at(2);
 }
 
-static const AccountLookup *installedLookup = nullptr;
-
-void setAccountLookup(const AccountLookup *lookup)
-{
-    installedLookup = lookup;
-}
-
-ConfigurationLocation configurationLocation()
+ConfigurationLocation configurationLocation(const RunContext &run)
 {
     ConfigurationLocation location;
 #ifdef Q_OS_WIN
     static const WindowsAccountLookup windows;
-    const AccountLookup *lookup = installedLookup ? installedLookup : &windows;
+    const AccountLookup *lookup = run.accountLookup() ? run.accountLookup() : &windows;
 #else
-    const AccountLookup *lookup = installedLookup;
+    const AccountLookup *lookup = run.accountLookup();
     if (!lookup) {
-        location.roamingLocation = roamingAppDataLocation();
+        location.roamingLocation = run.roamingAppDataLocation();
         const QString user = profileUser(location.roamingLocation);
         if (!user.isEmpty()) {
             // As Wine names the machine to its programs: the host name's first label, in
@@ -144,7 +135,7 @@ ConfigurationLocation configurationLocation()
     if (!owner.user.name.isEmpty())
         location.user = owner.user.qualifiedName();
     if (owner.runningAs.name.isEmpty()) {
-        location.roamingLocation = roamingAppDataLocation();
+        location.roamingLocation = run.roamingAppDataLocation();
         return location;
     }
     location.runningAs = owner.runningAs.qualifiedName();

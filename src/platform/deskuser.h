@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runcontext.h"
+
 #include <QString>
 
 #include <functional>
@@ -67,19 +69,16 @@ QString expandVariables(const QString &text,
                         const std::function<QString(const QString &)> &variable);
 
 // The configuration file's roaming location for this run and whose it is: on Windows from the
-// session's account (see configurationOwner); under Wine the prefix's Windows user, named as Wine
-// names it to Windows programs (the computer name as its domain).
+// session's account (see configurationOwner), asked of the run's account lookup, or of the system
+// when it has none; under Wine the prefix's Windows user, named as Wine names it to Windows
+// programs (the computer name as its domain), unless the run has an account lookup.
 struct ConfigurationLocation
 {
-    QString roamingLocation; // for VexaConfigFile::path
+    QString roamingLocation; // for InstallationLayout::configFile
     QString user; // "DOMAIN\name", empty when unknown
     QString runningAs; // "DOMAIN\name" when the process runs as another account
 };
-ConfigurationLocation configurationLocation();
-
-// Makes configurationLocation() ask lookup instead of the system; nullptr goes back to the
-// system's. For tests, which cannot log on a second user.
-void setAccountLookup(const AccountLookup *lookup);
+ConfigurationLocation configurationLocation(const RunContext &run);
 
 // The Windows user whose profile holds a roaming folder such as "C:/users/anna/AppData/Roaming":
 // the folder below "users"; empty when the location is none of a profile's.

@@ -1,13 +1,8 @@
 #include "platformpaths.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-
-#ifndef Q_OS_WIN
-#include "wineprefix.h"
-#endif
+#include <QStringList>
 
 namespace Platform {
 
@@ -57,121 +52,6 @@ QString wineNativePath(const QString &windowsPath, const QString &winePrefix)
     return rest;
 }
 
-#ifdef Q_OS_WIN
-QString winePrefix()
-{
-    return QString();
-}
-
-QStringList winePrefixesHoldingInstallation()
-{
-    return QStringList();
-}
-
-QString winePrefixRefusal()
-{
-    return QString();
-}
-
-void setDefaultInstallationFolder(const QString &, ConfigFileLocator) { }
-
-void setInstallationFolder(const QString &) { }
-#else
-QString winePrefix()
-{
-    return Wine::runPrefix();
-}
-
-QStringList winePrefixesHoldingInstallation()
-{
-    return Wine::runPrefixesHoldingInstallation();
-}
-
-QString winePrefixRefusal()
-{
-    return Wine::runRefusal();
-}
-
-void setDefaultInstallationFolder(const QString &windowsPath, ConfigFileLocator configFile)
-{
-    Wine::startRun(windowsPath, configFile, Wine::Environment::current());
-}
-
-void setInstallationFolder(const QString &windowsPath)
-{
-    Wine::setInstallationFolder(windowsPath);
-}
-#endif
-
-QString nativePath(const QString &windowsPath)
-{
-#ifdef Q_OS_WIN
-    return windowsPath;
-#else
-    return Wine::filePath(windowsPath, winePrefix());
-#endif
-}
-
-QString nativeLinkTarget(const QString &windowsPath)
-{
-#ifdef Q_OS_WIN
-    // Qt takes a shortcut (.lnk) for a link on Windows; the file itself is meant.
-    return windowsPath;
-#else
-    const QString native = nativePath(windowsPath);
-    const QFileInfo link(native);
-    const QString real = link.isSymLink() ? link.canonicalFilePath() : QString();
-    return real.isEmpty() ? native : real;
-#endif
-}
-
-QString plateFolder(const QString &installationFolder)
-{
-    return installationFolder + QStringLiteral("\\Plates");
-}
-
-bool isInstallation(const QString &windowsFolder)
-{
-    return QFileInfo(nativePath(plateFolder(windowsFolder))).isDir();
-}
-
-bool isInstallation(const QString &windowsFolder, const QString &winePrefix)
-{
-#ifdef Q_OS_WIN
-    return QFileInfo(wineNativePath(plateFolder(windowsFolder), winePrefix)).isDir();
-#else
-    return QFileInfo(Wine::filePath(plateFolder(windowsFolder), winePrefix)).isDir();
-#endif
-}
-
-QString roamingAppDataLocation()
-{
-#ifdef Q_OS_WIN
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-#else
-    QString location = Wine::roamingFolder(winePrefix(), Wine::runLogin());
-    if (location.isEmpty())
-        return location;
-    const QString organization = QCoreApplication::organizationName();
-    const QString application = QCoreApplication::applicationName();
-    if (!organization.isEmpty())
-        location += QLatin1Char('/') + organization;
-    if (!application.isEmpty())
-        location += QLatin1Char('/') + application;
-    return location;
-#endif
-}
-
-bool exists(const QString &windowsPath)
-{
-    return QFileInfo::exists(nativePath(windowsPath));
-}
-
-bool setReplacementPermissions(const QString &windowsPath)
-{
-    return makeReplaceable(nativePath(windowsPath));
-}
-
 bool makeReplaceable(const QString &nativePath)
 {
 #ifdef Q_OS_WIN
@@ -192,9 +72,8 @@ bool makeReplaceable(const QString &nativePath)
 #endif
 }
 
-bool removeFileForReplacement(const QString &windowsPath)
+bool removeForReplacement(const QString &path)
 {
-    const QString path = nativePath(windowsPath);
     if (!QFileInfo::exists(path))
         return true;
     makeReplaceable(path);

@@ -11,12 +11,14 @@
 // A folder's name may hold any character but NUL, a line feed too. In values, "\" is written as
 // "\\" and every control character as "\xHH", which bash's printf %b turns back.
 
-#include "fileoperations/vexaconfigfile.h"
-#include "installation/currentinstallationchecker.h"
-#include "platform/platformpaths.h"
-#include "platform/wineprefix.h"
+#include "installation/installationlayout.h"
+#include "platform/wine/environment.h"
+#include "platform/wine/pathlookup.h"
+#include "platform/wine/prefix.h"
+#include "platform/wine/startprefix.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -39,15 +41,15 @@ int main()
 {
     using Platform::Wine::StartPrefix;
 
-    const QString installation = CurrentInstallationChecker::defaultInstallationFolder;
-    const StartPrefix start = Platform::Wine::findStartPrefix(
-        installation, VexaConfigFile::path, Platform::Wine::Environment::current());
+    const Platform::TargetSoftware target = InstallationLayout::targetSoftware();
+    const StartPrefix start
+        = Platform::Wine::findStartPrefix(target, Platform::Wine::Environment::current());
 
     static const char *const names[] = { "environment", "one", "several", "none" };
     // The search passes over a prefix of another user's, or a folder that only looks like one,
     // even where it holds the installation; "none" then means none.
     const bool holds = start.source != StartPrefix::NoInstallationFound
-        && Platform::isInstallation(installation, start.path);
+        && QFileInfo(Platform::Wine::filePath(target.markerFolder, start.path)).isDir();
     print("prefix", start.path);
     print("found", QString::fromLatin1(names[start.source]));
     print("holds", holds ? QStringLiteral("1") : QStringLiteral("0"));

@@ -1,0 +1,52 @@
+#include "installationlayout.h"
+
+#include <QFileInfo>
+
+namespace InstallationLayout {
+
+QString defaultFolder()
+{
+    return QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+}
+
+QString plateFolder(const QString &installationFolder)
+{
+    return installationFolder + QStringLiteral("\\Plates");
+}
+
+QString platePackageFolder(const QString &installationFolder)
+{
+    return plateFolder(installationFolder) + QLatin1Char('\\');
+}
+
+QString userGuideFolder(const QString &installationFolder)
+{
+    return installationFolder + QStringLiteral("\\Help\\");
+}
+
+QString configFile(const QString &appDataLocation)
+{
+    static const QString roaming = QStringLiteral("Roaming");
+    const int at = appDataLocation.indexOf(roaming);
+    if (at < 0)
+        return QString();
+    return appDataLocation.left(at + roaming.size())
+        + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
+}
+
+Platform::TargetSoftware targetSoftware()
+{
+    return { defaultFolder(), plateFolder(defaultFolder()), configFile };
+}
+
+Platform::RunContext startRun()
+{
+    return Platform::RunContext::fromEnvironment(targetSoftware());
+}
+
+bool isInstallation(const Platform::RunContext &run, const QString &folder)
+{
+    return QFileInfo(run.nativePath(plateFolder(folder))).isDir();
+}
+
+} // namespace InstallationLayout
