@@ -24,9 +24,7 @@ struct PlateNamesRewrite
     QByteArray after;
 };
 
-// content: the configuration file as Latin-1 bytes with LF line ends (VexaConfigFile::decode). The
-// line is cut out of it and edited where it stands: a caller that hands over its only reference
-// (std::move) spares a copy of the file.
+// content: the configuration file as Latin-1 bytes with LF line ends (VexaConfigFile::decode).
 // queuedEnableTexts: enable texts to register, each stored with a leading "," as the controller
 // queues them. A text already listed is not added again.
 // withdrawnEnableTexts: enable texts to take out of the line wherever they stand.

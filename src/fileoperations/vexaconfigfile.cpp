@@ -1,7 +1,5 @@
 #include "vexaconfigfile.h"
 
-#include "bytesearch.h"
-
 #include <QIODevice>
 
 namespace VexaConfigFile {
@@ -25,7 +23,7 @@ bool readAll(QIODevice &device, QByteArray *bytes)
 
 QByteArray decode(QByteArray bytes)
 {
-    return ByteSearch::replaced(std::move(bytes), "\r\n", "\n");
+    return bytes.replace("\r\n", "\n");
 }
 
 QByteArray encode(QByteArray content)
