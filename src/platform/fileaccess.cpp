@@ -75,10 +75,11 @@ private:
 FileAccess::FileAccess(const QString &nativePath)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD status = GetNamedSecurityInfoW(
-        wide(nativePath).c_str(), SE_FILE_OBJECT,
-        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION,
-        nullptr, nullptr, nullptr, nullptr, &descriptor);
+    const DWORD status
+        = GetNamedSecurityInfoW(wide(nativePath).c_str(), SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION
+                                    | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION,
+                                nullptr, nullptr, nullptr, nullptr, &descriptor);
     if (status != ERROR_SUCCESS) {
         m_failure = windowsFailure(QStringLiteral("GetNamedSecurityInfoW"), status);
         return;
@@ -101,18 +102,20 @@ QString FileAccess::restore(const QString &nativePath) const
     PACL dacl = nullptr;
     PACL sacl = nullptr;
     PSID owner = nullptr;
+    PSID group = nullptr;
     if (!GetSecurityDescriptorControl(descriptor, &control, &revision)
         || !GetSecurityDescriptorDacl(descriptor, &daclPresent, &dacl, &defaulted)
         || !GetSecurityDescriptorSacl(descriptor, &saclPresent, &sacl, &defaulted)
-        || !GetSecurityDescriptorOwner(descriptor, &owner, &defaulted))
+        || !GetSecurityDescriptorOwner(descriptor, &owner, &defaulted)
+        || !GetSecurityDescriptorGroup(descriptor, &group, &defaulted))
         return windowsFailure(QStringLiteral("GetSecurityDescriptor*"), GetLastError());
 
     std::wstring path = wide(nativePath);
     QStringList failures;
     const auto set = [&](const QString &what, SECURITY_INFORMATION which, PSID newOwner,
-                         PACL newDacl, PACL newSacl) {
+                         PSID newGroup, PACL newDacl, PACL newSacl) {
         const DWORD status = SetNamedSecurityInfoW(&path[0], SE_FILE_OBJECT, which, newOwner,
-                                                   nullptr, newDacl, newSacl);
+                                                   newGroup, newDacl, newSacl);
         if (status != ERROR_SUCCESS)
             failures.append(
                 windowsFailure(QStringLiteral("SetNamedSecurityInfoW(%1)").arg(what), status));
@@ -120,20 +123,23 @@ QString FileAccess::restore(const QString &nativePath) const
     // The access rules go last: the old ones need not let the administrators in, and the new
     // file's, inherited from the folder, do.
     const RestorePrivilege privilege;
-    if (owner && privilege.failure().isEmpty())
-        set(QStringLiteral("owner"), OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr);
-    else if (owner)
+    if (owner && privilege.failure().isEmpty()) {
+        set(QStringLiteral("owner"),
+            OWNER_SECURITY_INFORMATION | (group ? GROUP_SECURITY_INFORMATION : 0), owner, group,
+            nullptr, nullptr);
+    } else if (owner)
         failures.append(privilege.failure());
     // Only the label is in what was read of the old file's system list.
     if (saclPresent && sacl && sacl->AceCount > 0)
-        set(QStringLiteral("integrity label"), LABEL_SECURITY_INFORMATION, nullptr, nullptr, sacl);
+        set(QStringLiteral("integrity label"), LABEL_SECURITY_INFORMATION, nullptr, nullptr,
+            nullptr, sacl);
     if (daclPresent) {
         // The rules the old file inherited from its folder are inherited again; its own come along.
         set(QStringLiteral("access rules"),
             DACL_SECURITY_INFORMATION
                 | (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
                                                : UNPROTECTED_DACL_SECURITY_INFORMATION),
-            nullptr, dacl, nullptr);
+            nullptr, nullptr, dacl, nullptr);
     }
     return failures.join(QStringLiteral("; "));
 }
