@@ -241,6 +241,9 @@ void DeskUserTest::registersForTheUserAtTheDesk_data()
     // An administrator at the desk has a second logon of the same SID for their full token.
     lookup.logons.append(logonOf(administrator));
     QTest::newRow("same account") << lookup << QString() << ownOnly << own << done;
+    lookup.logons.append(logonOf(anna));
+    QTest::newRow("same account, another's program in the session")
+        << lookup << annaFile << ownOnly << own << done;
     lookup = session(anna);
     lookup.logons = { logonOf(administrator, true) };
     lookup.sessionUserName = Account();

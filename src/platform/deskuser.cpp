@@ -138,15 +138,10 @@ static bool deskAccount(const AccountLookup &lookup, const Account &process, Acc
             *desk = others.first();
         return true;
     }
-    if (sameName(named, process) || sameName(named, own->account)) {
-        if (others.isEmpty())
-            return true;
-        *failure
-            = QStringLiteral("Remote Desktop Services names %1, the process's own account, "
-                             "but %2 is logged on to this session too (LsaGetLogonSessionData)")
-                  .arg(named.qualifiedName(), others.first().qualifiedName());
-        return false;
-    }
+    // Where several accounts are logged on to the session, the session's user is the one at the
+    // desk; the others are programs started as someone else ("runas").
+    if (sameName(named, process) || sameName(named, own->account))
+        return true;
     QVector<Account> matching;
     std::copy_if(others.cbegin(), others.cend(), std::back_inserter(matching),
                  [&](const Account &other) { return sameName(named, other); });

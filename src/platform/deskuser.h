@@ -43,7 +43,8 @@ public:
 
     // The account of the process's token.
     virtual bool processAccount(Account *account, QString *failure) const = 0;
-    // Every logon session of the process's own Windows session (LsaEnumerateLogonSessions).
+    // Every logon session of the process's own Windows session, and the process's own logon
+    // (LsaEnumerateLogonSessions).
     virtual bool sessionLogons(QVector<Logon> *logons, QString *failure) const = 0;
     // The user of the session's desktop as Remote Desktop Services names it, without a SID; no
     // name when nobody is logged on to the session (a service's).

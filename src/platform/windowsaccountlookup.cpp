@@ -115,7 +115,10 @@ bool WindowsAccountLookup::sessionLogons(QVector<Logon> *logons, QString *failur
             LsaFreeReturnBuffer(list);
             return false;
         }
-        if (data->Session == session) {
+        const bool isOwn = list[i].LowPart == own.LowPart && list[i].HighPart == own.HighPart;
+        // The process's own logon comes along wherever the elevation made it: that it is listed
+        // tells that the list is whole.
+        if (data->Session == session || isOwn) {
             Logon logon;
             logon.account.name = fromUnicodeString(data->UserName);
             logon.account.domain = fromUnicodeString(data->LogonDomain);
@@ -123,7 +126,7 @@ bool WindowsAccountLookup::sessionLogons(QVector<Logon> *logons, QString *failur
             logon.interactive = data->LogonType == Interactive
                 || data->LogonType == RemoteInteractive || data->LogonType == CachedInteractive
                 || data->LogonType == CachedRemoteInteractive;
-            logon.own = list[i].LowPart == own.LowPart && list[i].HighPart == own.HighPart;
+            logon.own = isOwn;
             logons->append(logon);
         }
         LsaFreeReturnBuffer(data);
