@@ -45,7 +45,7 @@ public:
         const DWORD error = GetLastError();
         if (!adjusted || error == ERROR_NOT_ALL_ASSIGNED) {
             m_failure = windowsFailure(QStringLiteral("AdjustTokenPrivileges(SeRestorePrivilege)"),
-                                       adjusted ? error : GetLastError());
+                                       error);
             return;
         }
         m_enabled = true;

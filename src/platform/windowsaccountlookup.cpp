@@ -142,8 +142,9 @@ static bool sessionText(WTS_INFO_CLASS which, const QString &whichName, QString 
     DWORD bytes = 0;
     if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, which, &text,
                                      &bytes)) {
+        const DWORD error = GetLastError();
         *failure = windowsFailure(QStringLiteral("WTSQuerySessionInformationW(%1)").arg(whichName),
-                                  GetLastError());
+                                  error);
         return false;
     }
     *result = fromWide(text);
@@ -165,13 +166,17 @@ bool WindowsAccountLookup::accountSid(const QString &qualifiedName, QString *sid
     DWORD domainSize = 0;
     SID_NAME_USE use;
     LookupAccountNameW(nullptr, name.c_str(), nullptr, &sidSize, nullptr, &domainSize, &use);
-    QVarLengthArray<char, 128> found(int(qMax<DWORD>(sidSize, 1)));
+    const DWORD sizeError = GetLastError();
+    const QString call = QStringLiteral("LookupAccountNameW(%1)").arg(qualifiedName);
+    if (sidSize == 0) {
+        *failure = windowsFailure(call, sizeError);
+        return false;
+    }
+    QVarLengthArray<char, 128> found(static_cast<int>(sidSize));
     QVarLengthArray<wchar_t, 256> foundDomain(int(domainSize + 1));
-    if (sidSize == 0
-        || !LookupAccountNameW(nullptr, name.c_str(), found.data(), &sidSize, foundDomain.data(),
-                               &domainSize, &use)) {
-        *failure = windowsFailure(QStringLiteral("LookupAccountNameW(%1)").arg(qualifiedName),
-                                  GetLastError());
+    if (!LookupAccountNameW(nullptr, name.c_str(), found.data(), &sidSize, foundDomain.data(),
+                            &domainSize, &use)) {
+        *failure = windowsFailure(call, GetLastError());
         return false;
     }
     *sid = sidText(found.data());
