@@ -33,7 +33,7 @@ public:
         TOKEN_PRIVILEGES wanted = {};
         wanted.PrivilegeCount = 1;
         wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-        if (!LookupPrivilegeValueW(nullptr, SE_RESTORE_NAME, &wanted.Privileges[0].Luid)) {
+        if (!LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &wanted.Privileges[0].Luid)) {
             m_failure = windowsFailure(QStringLiteral("LookupPrivilegeValueW(SeRestorePrivilege)"),
                                        GetLastError());
             return;
