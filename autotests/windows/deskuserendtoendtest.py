@@ -31,6 +31,7 @@ def desk_user(environment):
     check(log.index("\nConfiguration file of user: ") < log.index("\nVexa file: "),
           "the user is named after the file")
     check("\nRunning as user: " not in log, "the update log names another account it runs as")
+    check("\nUnable to " not in log, "the update log reports no failure")
 
 
 def main():

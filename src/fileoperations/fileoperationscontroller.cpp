@@ -399,6 +399,14 @@ QString FileOperationsController::locateConfigFile()
         emit logText(QStringLiteral("Configuration file of user: ") + where.user);
     if (!where.runningAs.isEmpty())
         emit logText(QStringLiteral("Running as user: ") + where.runningAs);
+    // Not knowing whose file it is, the wizard changes none: the administrator's own would take the
+    // plates of the user at the desk.
+    if (!where.failure.isEmpty()) {
+        emit logText(QStringLiteral("Unable to tell whose vexa2config file to update, left every "
+                                    "one unchanged: ")
+                     + where.failure);
+        return QString();
+    }
     const QString located = InstallationLayout::configFile(where.roamingLocation);
     if (located.isEmpty())
         return QString();
@@ -480,7 +488,11 @@ bool FileOperationsController::replaceConfigFile(const QString &path,
         emit logText(QStringLiteral("Unable to write vexa2config file, left it unchanged"));
         return false;
     }
-    // An administrator's process may have written the file of the user at the desk.
-    access.restore(path);
+    // An administrator's process may have written the file of the user at the desk. The content is
+    // in place whatever this gives.
+    const QString accessFailure = access.restore(path);
+    if (!accessFailure.isEmpty())
+        emit logText(QStringLiteral("Unable to restore the access rules of vexa2config file: ")
+                     + accessFailure);
     return true;
 }

@@ -7,15 +7,21 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <iterator>
+
 namespace Platform {
 
 QString Account::qualifiedName() const
 {
-    return domain + QLatin1Char('\\') + name;
+    if (name.isEmpty())
+        return sid;
+    return domain.isEmpty() ? name : domain + QLatin1Char('\\') + name;
 }
 
 QString expandVariables(const QString &text,
-                        const std::function<QString(const QString &)> &variable)
+                        const std::function<QString(const QString &)> &variable,
+                        QStringList *unknown)
 {
     QString expanded;
     int from = 0;
@@ -24,8 +30,11 @@ QString expandVariables(const QString &text,
         const int close = open < 0 ? -1 : text.indexOf(QLatin1Char('%'), open + 1);
         if (close < 0)
             break;
-        const QString value = variable(text.mid(open + 1, close - open - 1));
+        const QString name = text.mid(open + 1, close - open - 1);
+        const QString value = variable(name);
         if (close == open + 1 || value.isEmpty()) {
+            if (unknown && !name.isEmpty())
+                unknown->append(name);
             // Not a variable: the second "%" may open the next one.
             expanded += text.midRef(from, close - from);
             from = close;
@@ -37,67 +46,202 @@ QString expandVariables(const QString &text,
     return expanded + text.midRef(from);
 }
 
-// Variables that every account has the same value of, and that the process's environment may
-// therefore give for another user.
-static bool isMachineVariable(const QString &name)
+static bool sameText(const QString &one, const QString &other)
 {
-    static const QStringList names = {
-        QStringLiteral("SystemDrive"),
-        QStringLiteral("SystemRoot"),
-        QStringLiteral("windir"),
-        QStringLiteral("ProgramData"),
-        QStringLiteral("ALLUSERSPROFILE"),
-        QStringLiteral("PUBLIC"),
-        QStringLiteral("ProgramFiles"),
-        QStringLiteral("ProgramFiles(x86)"),
-        QStringLiteral("ProgramW6432"),
-        QStringLiteral("CommonProgramFiles"),
-        QStringLiteral("CommonProgramFiles(x86)"),
-        QStringLiteral("CommonProgramW6432"),
-        QStringLiteral("COMPUTERNAME"),
+    return one.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+// Names as Remote Desktop Services and the logon sessions give them: the same user has the same
+// name and domain in both, in any letter case.
+static bool sameName(const Account &one, const Account &other)
+{
+    return !one.name.isEmpty() && sameText(one.name, other.name)
+        && (one.domain.isEmpty() || other.domain.isEmpty() || sameText(one.domain, other.domain));
+}
+
+// Accounts of people: local, domain and Microsoft accounts (S-1-5-21-...) and Entra ID accounts
+// (S-1-12-1-...). The session's other interactive logons are Windows' own: the desktop window
+// manager (S-1-5-90-...) and the font driver host (S-1-5-96-...).
+static bool isPersonSid(const QString &sid)
+{
+    return sid.startsWith(QLatin1String("S-1-5-21-"), Qt::CaseInsensitive)
+        || sid.startsWith(QLatin1String("S-1-12-1-"), Qt::CaseInsensitive);
+}
+
+// The account of the session's user when it is not the process's own: *desk then has a SID. A
+// true result with none means the process's account is the session's, or nobody is logged on to
+// the session. False when it cannot be told, with the reason in *failure.
+static bool deskAccount(const AccountLookup &lookup, const Account &process, Account *desk,
+                        QString *failure)
+{
+    Account named;
+    QString namedFailure;
+    const bool answered = lookup.sessionUser(&named, &namedFailure);
+    const bool someoneNamed = answered && !named.name.isEmpty();
+
+    QVector<Logon> logons;
+    QString logonsFailure;
+    bool listed = lookup.sessionLogons(&logons, &logonsFailure);
+    const auto own = std::find_if(logons.cbegin(), logons.cend(),
+                                  [](const Logon &logon) { return logon.own; });
+    if (listed && own == logons.cend()) {
+        listed = false;
+        logonsFailure = QStringLiteral("LsaEnumerateLogonSessions did not list the process's own "
+                                       "logon");
+    }
+
+    if (!listed) {
+        // Without the logon sessions only a name is left to go by, and it must resolve.
+        if (!answered) {
+            *failure = logonsFailure + QStringLiteral("; ") + namedFailure;
+            return false;
+        }
+        if (!someoneNamed)
+            return true;
+        if (!lookup.accountSid(named.qualifiedName(), &named.sid, &namedFailure)) {
+            *failure = logonsFailure + QStringLiteral("; ") + namedFailure;
+            return false;
+        }
+        if (!sameText(named.sid, process.sid))
+            *desk = named;
+        return true;
+    }
+
+    // Logged on to the session by SID: the user at the desk, not the elevation's own logon (its
+    // SID is the process's) nor those of Windows. A user with an administrator's split token
+    // has two logon sessions of the same SID.
+    QVector<Account> others;
+    for (const Logon &logon : qAsConst(logons)) {
+        const Account &account = logon.account;
+        if (!logon.interactive || !isPersonSid(account.sid) || sameText(account.sid, process.sid))
+            continue;
+        if (std::none_of(others.cbegin(), others.cend(),
+                         [&](const Account &other) { return sameText(other.sid, account.sid); }))
+            others.append(account);
+    }
+    if (!someoneNamed) {
+        // Nobody named (a service's session) while a person is logged on to it, or several
+        // people with nothing to choose between them.
+        if (others.size() > (answered ? 0 : 1)) {
+            QStringList names;
+            for (const Account &other : qAsConst(others))
+                names.append(other.qualifiedName());
+            *failure = QStringLiteral("logged on to this session: %1 (LsaGetLogonSessionData); "
+                                      "named by Remote Desktop Services: %2")
+                           .arg(names.join(QStringLiteral(", ")),
+                                answered ? QStringLiteral("nobody") : namedFailure);
+            return false;
+        }
+        if (!others.isEmpty())
+            *desk = others.first();
+        return true;
+    }
+    // Where several accounts are logged on to the session, the session's user is the one at the
+    // desk; the others are programs started as someone else ("runas").
+    if (sameName(named, process) || sameName(named, own->account))
+        return true;
+    QVector<Account> matching;
+    std::copy_if(others.cbegin(), others.cend(), std::back_inserter(matching),
+                 [&](const Account &other) { return sameName(named, other); });
+    if (matching.size() != 1) {
+        *failure = QStringLiteral("Remote Desktop Services names %1, whom %2 of this session's "
+                                  "logons (LsaGetLogonSessionData) match")
+                       .arg(named.qualifiedName(), QString::number(matching.size()));
+        return false;
+    }
+    *desk = matching.first();
+    return true;
+}
+
+// The desk user's roaming folder, expanded as Windows expands it for them at logon: what it set
+// in their "Volatile Environment" first, then their own variables (made of the rest), their
+// profile, name and domain, and the machine's variables.
+static bool roamingFolder(const AccountLookup &lookup, const Account &user, QString *folder,
+                          QString *failure)
+{
+    QString storedProfile;
+    QString stored;
+    if (!lookup.profileImagePath(user.sid, &storedProfile, failure)
+        || !lookup.userShellFolder(user.sid, QStringLiteral("AppData"), &stored, failure))
+        return false;
+    const auto machine = [&lookup](const QString &name) {
+        return expandVariables(lookup.machineVariable(name), [&lookup](const QString &inner) {
+            return lookup.machineVariable(inner);
+        });
     };
-    return names.contains(name, Qt::CaseInsensitive);
+    const QString profile = expandVariables(storedProfile, machine);
+    const auto logon = [&](const QString &name) {
+        const QString value = lookup.logonVariable(user.sid, name);
+        if (!value.isEmpty())
+            return value;
+        if (sameText(name, QStringLiteral("USERPROFILE")))
+            return profile;
+        if (sameText(name, QStringLiteral("USERNAME")))
+            return user.name;
+        if (sameText(name, QStringLiteral("USERDOMAIN")))
+            return user.domain;
+        return machine(name);
+    };
+    const auto variable = [&](const QString &name) {
+        const QString own = lookup.logonVariable(user.sid, name).isEmpty()
+            ? lookup.userVariable(user.sid, name)
+            : QString();
+        return own.isEmpty() ? logon(name) : expandVariables(own, logon);
+    };
+    const QString expanded = expandVariables(stored, variable);
+    const QString named = QStringLiteral("AppData of %1, %2, ").arg(user.qualifiedName(), expanded);
+
+    // Windows would leave such a name as it is, and the folder would be none of the user's.
+    QStringList unset;
+    expandVariables(
+        expanded, [](const QString &) { return QString(); }, &unset);
+    if (!unset.isEmpty()) {
+        *failure = named + QStringLiteral("names variables not set for the user: ")
+            + unset.join(QStringLiteral(", "));
+        return false;
+    }
+    *folder = QString(expanded).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // This process reaches a network folder with the administrator's credentials, not the user's,
+    // and a drive letter of the user's own logon not at all.
+    if (folder->startsWith(QLatin1String("//"))) {
+        *failure = named + QStringLiteral("is a network folder");
+        return false;
+    }
+    if (folder->size() < 3 || !folder->at(0).isLetter() || folder->at(1) != QLatin1Char(':')
+        || folder->at(2) != QLatin1Char('/')) {
+        *failure = named + QStringLiteral("is no full path");
+        return false;
+    }
+    QString disk;
+    if (!lookup.isLocalDisk(folder->left(2), &disk)) {
+        *failure = named + QStringLiteral("is on no disk of this process: ") + disk;
+        return false;
+    }
+    return true;
 }
 
 ConfigurationOwner configurationOwner(const AccountLookup &lookup)
 {
     ConfigurationOwner owner;
     Account process;
-    if (!lookup.processAccount(&process))
+    if (!lookup.processAccount(&process, &owner.failure))
         return owner;
-    owner.user = process;
-    Account session;
-    if (!lookup.sessionAccount(&session)
-        || session.sid.compare(process.sid, Qt::CaseInsensitive) == 0)
+    Account desk;
+    if (!deskAccount(lookup, process, &desk, &owner.failure)) {
+        owner.runningAs = process;
         return owner;
-
-    owner.user = session;
+    }
+    if (desk.sid.isEmpty()) {
+        owner.outcome = ConfigurationOwner::Outcome::ProcessAccount;
+        owner.user = process;
+        return owner;
+    }
+    owner.user = desk;
     owner.runningAs = process;
-    const auto machine = [&lookup](const QString &name) {
-        return isMachineVariable(name) ? lookup.machineVariable(name) : QString();
-    };
-    const QString profile = expandVariables(lookup.profileImagePath(session.sid), machine);
-    const QString folder = lookup.userShellFolder(session.sid, QStringLiteral("AppData"));
-    if (profile.isEmpty() || folder.isEmpty())
-        return owner;
-    // What Windows sets for each user at logon, and the machine's.
-    const auto logon = [&](const QString &name) {
-        if (name.compare(QLatin1String("USERPROFILE"), Qt::CaseInsensitive) == 0)
-            return profile;
-        if (name.compare(QLatin1String("USERNAME"), Qt::CaseInsensitive) == 0)
-            return session.name;
-        if (name.compare(QLatin1String("USERDOMAIN"), Qt::CaseInsensitive) == 0)
-            return session.domain;
-        return machine(name);
-    };
-    // The user's own variables may be made of those, as Windows expands them at logon.
-    const auto variable = [&](const QString &name) {
-        const QString value = logon(name);
-        const QString own = value.isEmpty() ? lookup.userVariable(session.sid, name) : QString();
-        return own.isEmpty() ? value : expandVariables(own, logon);
-    };
-    owner.roamingFolder
-        = expandVariables(folder, variable).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (roamingFolder(lookup, desk, &owner.roamingFolder, &owner.failure))
+        owner.outcome = ConfigurationOwner::Outcome::DeskUser;
+    else
+        owner.roamingFolder.clear();
     return owner;
 }
 
@@ -132,14 +276,21 @@ ConfigurationLocation configurationLocation(const RunContext &run)
     }
 #endif
     const ConfigurationOwner owner = configurationOwner(*lookup);
-    if (!owner.user.name.isEmpty())
+    if (!owner.user.name.isEmpty() || !owner.user.sid.isEmpty())
         location.user = owner.user.qualifiedName();
-    if (owner.runningAs.name.isEmpty()) {
+    if (!owner.runningAs.name.isEmpty() || !owner.runningAs.sid.isEmpty())
+        location.runningAs = owner.runningAs.qualifiedName();
+    switch (owner.outcome) {
+    case ConfigurationOwner::Outcome::ProcessAccount:
         location.roamingLocation = run.roamingAppDataLocation();
-        return location;
+        break;
+    case ConfigurationOwner::Outcome::DeskUser:
+        location.roamingLocation = owner.roamingFolder;
+        break;
+    case ConfigurationOwner::Outcome::Unknown:
+        location.failure = owner.failure;
+        break;
     }
-    location.runningAs = owner.runningAs.qualifiedName();
-    location.roamingLocation = owner.roamingFolder;
     return location;
 }
 

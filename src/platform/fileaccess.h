@@ -12,16 +12,21 @@ namespace Platform {
 class FileAccess
 {
 public:
-    // Takes the owner and the access rules of the file at nativePath, if there is one.
+    // Takes the owner (and primary group), the access rules and the integrity label of the file at
+    // nativePath.
     explicit FileAccess(const QString &nativePath);
 
     // Gives them to the file now at nativePath: the access rules, which decide what the user may
-    // do, and the owner where Windows lets this process name it. Should that fail, the new file
-    // keeps the rules of its folder, which in a user's own profile let the user in.
-    void restore(const QString &nativePath) const;
+    // do, the owner and its group (with the privilege to restore files, which an elevated
+    // administrator holds but has not enabled), and the integrity label where the old file had one.
+    // Returns what failed, in one line, or nothing; whatever fails, the rest is still given.
+    // Without its old rules the new file keeps those of its folder, which in a user's own profile
+    // let the user in.
+    QString restore(const QString &nativePath) const;
 
 private:
     QByteArray m_descriptor;
+    QString m_failure;
 };
 
 } // namespace Platform
