@@ -36,9 +36,9 @@ import sys
 import time
 
 import harness as e2e
-from harness import check, describe, is_showing, states, wait_until
+from harness import (COMPLETE, DEFAULT_FOLDER, FAILED, FOLDER_QUESTION, check, describe,
+                     failure_text, is_showing, overwrite_question, states, wait_until)
 
-DEFAULT_FOLDER = "C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2"
 PLATES = ["R27K-04 - VEXA Narrow Trap Plate 4um", "H27K-01 - VEXA Narrow Trap Plate 12um",
           "D27W-01 - VEXA Mesh Trap Plate"]
 PACKAGES = e2e.CATALOGUE_PACKAGES
@@ -50,24 +50,10 @@ INTRO_TEXTS = [
     "folder. Importer updates software library with our most recently launched plate files.",
     "Installation Path:",
     "Changing folder location may prevent files from properly updating"]
-FOLDER_QUESTION = ("Changing folder location may prevent files from properly updating. Would you "
-                   "like to continue or revert back to default location?")
-COMPLETE = "Installation Complete!"
 INSTRUCTIONS = (
     "To enable newly imported plates, please OPEN Tessaron\u00ae software, SELECT \u201cTools\u201d "
     "from the toolbar,  SELECT \u201cPlate Types\u201d in the drop down menu,  CHECK (or UNCHECK) "
     "desired plates, CLICK \u201cOK\u201d to complete update process.")
-FAILED = "Installation Failed..."
-
-
-def overwrite_question(package):
-    return ("An existing file name already exists for \\Plates\\%s, overwriting may cause any "
-            "custom loading protocols to be deleted. Would you like to continue or skip?" % package)
-
-
-def failure_text(package):
-    return ("Installation failed to install: \\Plates\\%s. Installation aborted, please try again "
-            "as administrator." % package)
 
 
 # What a user reads as one object; each must be named.
@@ -121,8 +107,8 @@ class Events:
 
 def spoken(events):
     """What a screen reader says from the events: the control that gets the keyboard, with its
-    name and description; an alert as it shows; a new name or description of the control that
-    has the keyboard (Qt 5 has no live regions)."""
+    name and description; an alert or a notification as it shows; a new name or description of
+    the control that has the keyboard (Qt 5 has no live regions)."""
     said = []
     focused = None
     for event in events:
@@ -133,7 +119,7 @@ def spoken(events):
                 said.append(" ".join(part for part in (event["name"], event["role"],
                                                        event["description"]) if part))
         elif kind == "object:state-changed:showing":
-            if event["on"] and event["role"] == "alert":
+            if event["on"] and event["role"] in ("alert", "notification"):
                 said.append(event["name"])
         elif event["object"] == focused:
             said.append(event["name"] if kind.endswith("accessible-name")
@@ -262,7 +248,7 @@ def screen_reader_existing_packages(environment):
     prompt = reader.find("alert", overwrite_question(PACKAGES[0]))
     reader.verify_page(["Copying: \\Plates\\" + PACKAGES[0], "1 / 4"], ("push button", "Continue"))
     toggle_covered(reader, boxes)
-    reader.find("progress bar", "0 %")
+    check_progress_bar(reader, "Copying: \\Plates\\%s, 1 of 4" % PACKAGES[0], "0 %")
     continue_button = reader.find("push button", "Continue")
     reader.do(continue_button)
     # The prompt is gone until the next question; a screen reader's second "Press" on its button
@@ -272,7 +258,7 @@ def screen_reader_existing_packages(environment):
 
     reader.find("alert", overwrite_question(PACKAGES[2]))
     reader.verify_page(["Copying: \\Plates\\" + PACKAGES[2], "3 / 4"], ("push button", "Continue"))
-    reader.find("progress bar", "50 %")
+    check_progress_bar(reader, "Copying: \\Plates\\%s, 3 of 4" % PACKAGES[2], "50 %")
     reader.do(reader.find("push button", "Skip"))
     reader.find("label", COMPLETE)
     toggle_covered(reader, boxes)
@@ -286,6 +272,12 @@ def screen_reader_existing_packages(environment):
     check(installed(environment, 0) == asset(environment, 0), "\"Continue\" did not replace it")
     check(installed(environment, 1) == asset(environment, 1), "the new package is not copied")
     check(installed(environment, 2) == EARLIER, "\"Skip\" did not keep the earlier package")
+
+
+def check_progress_bar(reader, step, done):
+    """The bar is named by the step with its counter and described by how far the run is."""
+    bar = reader.find("progress bar", step)
+    check(bar.description == done, "the bar for %r is described as %r" % (step, bar.description))
 
 
 def toggle_covered(reader, boxes):
@@ -539,16 +531,15 @@ def held_keys(environment):
 
 
 def screen_reader_speech(environment):
-    """What a screen reader says through a whole import: the folder on the field, the folder
-    question, each file copied, the outcome; and no unnamed object takes the keyboard."""
+    """What a screen reader says through a whole import: the folder on the field as the window
+    becomes active, the folder question once and the chosen folder, each file copied, the outcome;
+    and no unnamed object takes the keyboard."""
     events = Events(environment, "screen-reader-speech")
     try:
         wizard, reader = start(environment, "screen-reader-speech", existing=(0,))
-        # Without a window manager the wizard takes the keyboard as it maps its window, before it
-        # is on the bus and can be heard; here the folder is heard when the keyboard comes back
-        # to the field.
-        keys = Keyboard(wizard, reader)
-        keys.expect(["Tab", "Tab", "Tab"], "text", "Installation Path:")
+        # The window becomes active as a window manager makes it when it maps it: the field,
+        # which has the keyboard already, is heard then.
+        Keyboard(wizard, reader)
         reader.do(reader.find("push button", "Change"))
         reader.do(reader.find("push button", "Choose"))
         reader.find("alert", FOLDER_QUESTION)
@@ -568,7 +559,11 @@ def screen_reader_speech(environment):
     said = spoken(recorded)
     with open(os.path.join(environment.args.artifacts, "screen-reader-speech.txt"), "w") as text:
         text.write("\n".join(said) + "\n")
-    expected = [DEFAULT_FOLDER, FOLDER_QUESTION, overwrite_question(PACKAGES[0])] \
+    chosen = environment.home[1:].replace("/", "\\")  # the chooser's own start folder
+    check(said and DEFAULT_FOLDER in said[0], "the folder is not heard first: %r" % said[:1])
+    check(sum(FOLDER_QUESTION in words for words in said) == 1,
+          "the folder question is not heard once: see screen-reader-speech.txt")
+    expected = [DEFAULT_FOLDER, FOLDER_QUESTION, chosen, overwrite_question(PACKAGES[0])] \
         + ["Copying: \\Plates\\" + package for package in PACKAGES[1:]] \
         + ["Finalizing installation...", COMPLETE]
     position = 0

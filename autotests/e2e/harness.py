@@ -11,6 +11,7 @@ visible are acted on: Qt leaves the pages beneath the current one in the tree.
 """
 
 import filecmp
+import json
 import importlib
 import importlib.util
 import os
@@ -92,6 +93,24 @@ PLATE_NAMES_AFTER = (
     b"Z27X-09 - Custom Plate/Manifold KR/Z27X-09-0201.PlateDefinition")
 CONFIG_AFTER = CONFIG_BEFORE.replace(CONFIG_BEFORE.split(b"\r\n")[2], PLATE_NAMES_AFTER)
 
+# What the wizard says, as a reader finds and hears it.
+DEFAULT_FOLDER = "C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2"
+FOLDER_QUESTION = ("Changing folder location may prevent files from properly updating. Would you "
+                   "like to continue or revert back to default location?")
+COMPLETE = "Installation Complete!"
+FAILED = "Installation Failed..."
+
+
+def overwrite_question(package):
+    return ("An existing file name already exists for \\Plates\\%s, overwriting may cause any "
+            "custom loading protocols to be deleted. Would you like to continue or skip?" % package)
+
+
+def failure_text(package):
+    return ("Installation failed to install: \\Plates\\%s. Installation aborted, please try again "
+            "as administrator." % package)
+
+
 # How long whatever appears in the wizard's window takes no input; a deliberate user waits longer.
 SETTLE_TIME = 0.5
 
@@ -170,6 +189,17 @@ def missing_tool(tools):
     return None
 
 
+def end_process_group(process, timeout=10):
+    """Ends a process started in a session of its own, and what it started: politely first."""
+    if process.poll() is None:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait(timeout)
+
+
 def run_scenarios(environment, scenarios, setup, on_failure=None):
     """setup(), then each (name, scenario) in turn, each told PASS or FAIL as it ends. The wizards
     that a scenario started end with it, and the environment is stopped at the end whatever
@@ -231,6 +261,8 @@ class Environment:
         self.display = None
         self.session_bus_pid = None
         self.bus_launcher = None
+        self.window_manager = None
+        self.screen_readers = []
         self.wizards = []
         self.installation_in_drive_c = INSTALLATION
         self.profile = self.user  # the Windows profile in the prefix's drive_c/users
@@ -344,6 +376,22 @@ class Environment:
             os.environ[name] = self.env[name]
         pyatspi = importlib.import_module("pyatspi")
 
+    def start_window_manager(self):
+        """openbox on the X server: it gives the keyboard to a window as it maps it, and back to
+        the wizard when the folder chooser closes, as a desktop does."""
+        log = open(os.path.join(self.args.artifacts, "openbox.log"), "wb")
+        self.window_manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+            stderr=log, start_new_session=True)
+
+        def managing():
+            check(self.window_manager.poll() is None, "openbox ended at start")
+            result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=10)
+            return "window id" in result.stdout
+        wait_until("openbox to manage the display", managing, 20, interval=0.1)
+
     def reader(self, wizard):
         """What finds the wizard's buttons by role and name; None without the bus: they are
         clicked by position."""
@@ -352,13 +400,14 @@ class Environment:
     def stop(self):
         for wizard in self.wizards:
             wizard.kill()
-        if self.bus_launcher and self.bus_launcher.poll() is None:
-            os.killpg(self.bus_launcher.pid, signal.SIGTERM)
-            try:
-                self.bus_launcher.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.bus_launcher.pid, signal.SIGKILL)
-                self.bus_launcher.wait(10)
+        for screen_reader in self.screen_readers:
+            screen_reader.stop()
+        self.screen_readers.clear()
+        if self.window_manager:
+            end_process_group(self.window_manager)
+            self.window_manager = None
+        if self.bus_launcher:
+            end_process_group(self.bus_launcher)
         self.bus_launcher = None
         if self.session_bus_pid:
             try:
@@ -727,6 +776,89 @@ class Reader:
     def press(self, name):
         """The button called name, once it shows and what the window shows has settled."""
         self.do(self.find("push button", name))
+
+
+# --- The screen reader ----------------------------------------------------------------------------
+
+# Orca's own start-up refuses to run beside another Orca of the same user, whatever its display;
+# the test's Orca lives on its own X server and buses and is started past that check. Its debug
+# file is written a line at a time, so that the test reads what has been said as it is said.
+ORCA_LAUNCHER = """
+import sys
+source = open("/usr/bin/orca").read()
+launcher = {"__name__": "orca_launcher", "__file__": "/usr/bin/orca"}
+exec(compile(source, "/usr/bin/orca", "exec"), launcher)
+launcher["otherOrcas"] = lambda: []
+launcher["open"] = lambda path, mode="r": open(path, mode, buffering=1, encoding="utf-8")
+sys.argv[0] = "orca"
+sys.exit(launcher["main"]())
+"""
+
+# Speech and nothing else: no braille, no key echo, no sounds, Orca's own start message kept.
+ORCA_SETTINGS = {
+    "enableSpeech": True, "enableBraille": False, "enableBrailleMonitor": False,
+    "enableKeyEcho": False, "enableEchoByCharacter": False, "enableEchoByWord": False,
+    "enableSound": False, "enableTutorialMessages": False, "enableMnemonicSpeaking": False,
+    "enablePositionSpeaking": False, "speakProgressBarUpdates": False,
+}
+
+# "SPEECH OUTPUT: 'what is said'" and the voice, if any, to the end of the line.
+ORCA_SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?(?:\{.*\})?$", re.MULTILINE)
+
+
+def missing_for_orca():
+    """What this machine lacks to hear the wizard with Orca, or None."""
+    return missing_tool(("/usr/bin/orca", "openbox")) or missing_for_atspi()
+
+
+class ScreenReader:
+    """Orca as Debian ships it, started headless on the environment's X server and buses. It
+    speaks into its debug file, no audio: there is no speech server to reach (the one it would
+    start is replaced by false), and Orca logs what it says all the same."""
+
+    def __init__(self, environment, name):
+        self.environment = environment
+        folder = os.path.join(environment.root, "orca-" + name)
+        preferences = os.path.join(folder, "preferences")
+        os.makedirs(preferences)
+        with open(os.path.join(preferences, "user-settings.conf"), "w") as out:
+            json.dump({"general": ORCA_SETTINGS, "pronunciations": {}, "keybindings": {},
+                       "profiles": {"default": dict(ORCA_SETTINGS,
+                                                    profile=["Default", "default"])}}, out)
+        self.debug_path = os.path.join(environment.args.artifacts, name + "-orca.debug")
+        if os.path.exists(self.debug_path):
+            os.remove(self.debug_path)  # an earlier run's would say that Orca listens
+        env = dict(environment.env, SPEECHD_CMD="/bin/false",
+                   SPEECHD_ADDRESS="unix_socket:" + os.path.join(folder, "speechd.sock"),
+                   GSETTINGS_BACKEND="memory")
+        self.output = open(os.path.join(environment.args.artifacts, name + "-orca.out"), "wb")
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", ORCA_LAUNCHER, "--user-prefs", preferences,
+             "--debug-file", self.debug_path],
+            env=env, stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        environment.screen_readers.append(self)
+        wait_until("Orca to listen", self._listening, 20, interval=0.2)
+
+    def _debug_text(self):
+        try:
+            with open(self.debug_path, encoding="utf-8", errors="replace") as debug_file:
+                return debug_file.read()
+        except FileNotFoundError:
+            return ""
+
+    def _listening(self):
+        check(self.process.poll() is None, "Orca ended with %s (see %s)"
+              % (self.process.returncode, self.debug_path))
+        return "ORCA: Starting ATSPI registry." in self._debug_text()
+
+    def spoken(self):
+        """Everything Orca has said so far, one utterance an item."""
+        return [match.group(1) for match in ORCA_SPEECH.finditer(self._debug_text())]
+
+    def stop(self):
+        end_process_group(self.process, 5)
+        self.output.close()
 
 
 # --- The import that several tests run ------------------------------------------------------------

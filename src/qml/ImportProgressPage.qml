@@ -54,9 +54,9 @@ FocusScope {
         anchors.left: parent.left
         anchors.margins: 20
         Accessible.name: text
-        // Once a file: the counter has moved on before the line does.
-        onTextChanged: progressBar.Accessible.description = text + ", " + progressLabel.numBer
-                       + " of " + operationsManager.totalOperations
+        // Once a step: the counter has moved on before the line does.
+        onTextChanged: importProgressPage.tellStep(text + ", " + progressLabel.numBer + " of "
+                                                   + operationsManager.totalOperations)
     }
 
     ProgressBar {
@@ -69,10 +69,38 @@ FocusScope {
         anchors.rightMargin: 20
         activeFocusOnTab: true
         focus: true
-        // Qt's accessibility bridge gives a progress bar no value, so its name says how far the
-        // run is. Qt 5 has no live regions: the description, which a screen reader reads as it
-        // changes while the bar has the keyboard, says what the run does (operationText).
-        Accessible.name: Math.round(value * 100) + " %"
+        // Named by the step, described by how far the run is (Qt's bridge gives a progress bar no
+        // value of its own): both set once a step, by tellStep().
+        Accessible.name: ""
+    }
+
+    // Each step is heard as it begins, while the bar has the keyboard. Qt 5 has no live regions,
+    // and the two bridges differ in what a reader hears: UI Automation passes the bar's new name
+    // on, and Narrator and NVDA read a new name of the control that has the keyboard; AT-SPI
+    // passes the object instead of its new name or description, which Orca 43 cannot read, but
+    // Orca reads a notification as it appears. One notification a step: a reader that reads
+    // the events late still finds each one's own text, and Orca drops an event that a later
+    // one of the same object follows. The first step is heard with the bar itself, when the
+    // keyboard reaches it.
+    ListModel {
+        id: heardSteps
+    }
+
+    Repeater {
+        model: heardSteps
+        delegate: Item {
+            visible: false
+            Accessible.role: Accessible.Notification
+            Accessible.name: model.step
+            Component.onCompleted: visible = true
+        }
+    }
+
+    function tellStep(step) {
+        progressBar.Accessible.name = step
+        progressBar.Accessible.description = Math.round(progressBar.value * 100) + " %"
+        if (progressBar.activeFocus)
+            heardSteps.append({ "step": step })
     }
 
     Text {

@@ -109,9 +109,9 @@ FocusScope {
         acceptText: qsTr("Continue")
         rejectText: qsTr("Revert")
         returnFocusTo: changeInstallationPathButton
-        // The question may come while the window is still busy with the folder chooser, when
-        // an alert goes unheard; with the button that has the keyboard it is read.
-        acceptDescription: message
+        // A screen reader reads the question as the alert that "Continue" lies in, then the
+        // button: described by the folder that it keeps.
+        acceptDescription: installationPathTextField.text
         onAccepted: {
             currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(installationPathTextField.text))
             hide()

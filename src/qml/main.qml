@@ -20,12 +20,14 @@ Window {
 
     // A screen reader hears of the keyboard's place from a change of it; the first page takes
     // it before the window shows, and a control can take it while the window waits for the
-    // folder chooser. So it is given again whenever the window becomes active.
+    // folder chooser. Giving it again to the control that has it changes nothing, so whenever
+    // the window becomes active the keyboard goes by the background, which has no accessible
+    // object and is not heard, and comes back: a real focus change that the bridge reports.
     onActiveChanged: {
         var control = focusedControl
         if (!active || !control)
             return
-        stackView.forceActiveFocus()
+        bg.forceActiveFocus()
         control.forceActiveFocus()
     }
 
@@ -96,6 +98,10 @@ Window {
         anchors.bottom: parent.bottom
         anchors.top: updateText.bottom
         anchors.margins: 15
+        // Left out of the accessibility tree, so that the pages' objects are the window's: a
+        // screen reader announced the stack (whose role Qt fixes as a layered pane) as an unnamed
+        // pane whenever the keyboard came into it from the window.
+        Accessible.ignored: true
 
         // Only the page on top takes focus, keys and the actions of assistive technology; the
         // one beneath is disabled also while it still slides away. A page is made enabled, so
