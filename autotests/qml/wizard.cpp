@@ -100,6 +100,7 @@ void WizardTest::initTestCase()
     qmlRegisterType<CurrentInstallationChecker>("Veridalis", 1, 0, "CurrentInstallation");
     qmlRegisterType<FileOperationsController>("Veridalis", 1, 0, "FileOperations");
     qmlRegisterType<TheLogger>("Veridalis", 1, 0, "Logger");
+    InputGuard::registerType();
     m_previousWorkingFolder = QDir::currentPath();
 }
 

@@ -140,7 +140,17 @@ public:
         return QTest::qWaitFor([this] { return !stackView->property("busy").toBool(); });
     }
 
-    static void pass(qint64 milliseconds) { testClock += milliseconds; }
+    // Time passes while the user looks at what the window shows, once it shows it.
+    static void pass(qint64 milliseconds)
+    {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        for (QWindow *window : windows) {
+            auto *guard = window->findChild<InputGuard *>(QString(), Qt::FindDirectChildrenOnly);
+            if (guard && window->isExposed())
+                static_cast<void>(QTest::qWaitFor([guard] { return !guard->isAwaitingFrame(); }));
+        }
+        testClock += milliseconds;
+    }
 
     // A deliberate click: the user has looked at what the window shows.
     bool click(QQuickItem *item)
@@ -155,8 +165,18 @@ public:
         if (!item || !item->isVisible() || !item->isEnabled())
             return false;
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        mouse(QEvent::MouseButtonPress, centre, testClock);
+        mouse(QEvent::MouseButtonRelease, centre, testClock);
         return true;
+    }
+
+    // A mouse button going down or up at a point of the window, stamped with a moment of the
+    // clock, as the window system stamps it.
+    void mouse(QEvent::Type type, QPointF point, qint64 stamp)
+    {
+        qt_handleMouseEvent(window, point, window->mapToGlobal(point.toPoint()),
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                            Qt::LeftButton, type, Qt::NoModifier, int(stamp));
     }
 
     bool clickAndSettle(QQuickItem *item) { return click(item) && settle(); }
