@@ -1,6 +1,7 @@
 #include "wizard.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,8 @@ private slots:
     void onlyTheShownControlsAct();
     void coveredCheckBoxesIgnoreAssistiveTechnology_data();
     void coveredCheckBoxesIgnoreAssistiveTechnology();
+    void buttonsTakeNoPressBeforeTheyHaveSettled_data();
+    void buttonsTakeNoPressBeforeTheyHaveSettled();
 
 private:
     void verifyOnlyShownControlsAct();
@@ -164,6 +167,104 @@ void AccessibilityActionsTest::coveredCheckBoxesIgnoreAssistiveTechnology()
         QVERIFY(ticked(row));
     }
     QCOMPARE(installedPackages().size(), 4);
+}
+
+void AccessibilityActionsTest::buttonsTakeNoPressBeforeTheyHaveSettled_data()
+{
+    // The button that a screen reader presses, as the user reaches it.
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("Next") << QStringLiteral("nextButton");
+    QTest::newRow("Change") << QStringLiteral("changeInstallationPathButton");
+    QTest::newRow("Continue of the folder question") << QStringLiteral("folder acceptButton");
+    QTest::newRow("Revert") << QStringLiteral("folder revertButton");
+    QTest::newRow("Back") << QStringLiteral("backButton");
+    QTest::newRow("Import") << QStringLiteral("goButton");
+    QTest::newRow("Continue of the overwrite question") << QStringLiteral("overwrite acceptButton");
+    QTest::newRow("Skip") << QStringLiteral("overwrite revertButton");
+    QTest::newRow("Finish of the last page") << QStringLiteral("AlmostFinishedPage");
+    QTest::newRow("Finish of the failure page") << QStringLiteral("FinishWithFailures");
+    QTest::newRow("Finish of the plain completion page") << QStringLiteral("FinishPage");
+}
+
+// "Press" on a button that has just appeared does nothing until the settle time has passed since
+// the frame that showed it; then it acts at once.
+void AccessibilityActionsTest::buttonsTakeNoPressBeforeTheyHaveSettled()
+{
+    QFETCH(QString, button);
+
+    const QString chosen = m_prefix->native(QStringLiteral("C:\\Chosen"));
+    QVERIFY(QDir().mkpath(chosen));
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(startWizard());
+    QSignalSpy quit(&m_wizard->engine(), &QQmlEngine::quit);
+    QStringList answers;
+    connect(m_wizard->operationsManager, &FileOperationsController::logText, this,
+            [&](const QString &message) {
+                if (message.startsWith(QLatin1String("shouldOverwrite: ")))
+                    answers.append(message);
+            });
+    QQuickItem *intro = m_wizard->currentPage();
+    auto pageIs = [this](const char *name) {
+        return [this, name] {
+            return pageName(m_wizard->currentPage()) == QLatin1String(name);
+        };
+    };
+
+    QQuickItem *target = nullptr;
+    std::function<bool()> acted;
+    if (button == QLatin1String("nextButton")) {
+        target = Wizard::itemById(intro, "nextButton");
+        acted = pageIs("ImportSelectionPage");
+    } else if (button == QLatin1String("changeInstallationPathButton")) {
+        target = Wizard::itemById(intro, "changeInstallationPathButton");
+        acted = [intro] {
+            return folderChooser(intro) != nullptr;
+        };
+    } else if (button.startsWith(QLatin1String("folder "))) {
+        QVERIFY(chooseFolder(chosen));
+        target = Wizard::itemById(intro, button.section(QLatin1Char(' '), 1).toLatin1());
+        acted = [intro] {
+            return !Wizard::itemById(intro, "pathChangeWarning")->isVisible();
+        };
+    } else if (button == QLatin1String("backButton") || button == QLatin1String("goButton")) {
+        QVERIFY(goToSelection());
+        target = Wizard::itemById(m_wizard->currentPage(), button.toLatin1());
+        acted = button == QLatin1String("backButton") ? pageIs("IntroPage")
+                                                      : pageIs("ImportProgressPage");
+    } else if (button.startsWith(QLatin1String("overwrite "))) {
+        QVERIFY(goToSelection());
+        QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+        QQuickItem *progress = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+        QTRY_VERIFY(Wizard::itemById(progress, "overWriteWarning")->isVisible());
+        target = Wizard::itemById(progress, button.section(QLatin1Char(' '), 1).toLatin1());
+        acted = [&answers] {
+            return !answers.isEmpty();
+        };
+    } else {
+        m_wizard->evaluate(QStringLiteral("stackView.push(\"%1.qml\")").arg(button));
+        target = findItem(m_wizard->pageOnStack(button), [](QQuickItem *item) {
+            return item->property("text").toString() == QLatin1String("Finish");
+        });
+        acted = [&quit] {
+            return quit.count() > 0;
+        };
+    }
+    QVERIFY(target);
+    QVERIFY(!acted());
+
+    // As a screen reader user who knows the wizard presses: as soon as the button is there.
+    Wizard::pass(0);
+    const qint64 shown = testClock;
+    for (int after : { 0, 100, 250, 400, 499 }) {
+        testClock = shown + after;
+        QVERIFY(accessiblePress(target));
+        QVERIFY2(!acted(), qPrintable(QStringLiteral("acted at %1 ms").arg(after)));
+    }
+    testClock = shown + InputGuard::settleTime;
+    QVERIFY(accessiblePress(target));
+    QVERIFY(acted());
 }
 
 QTEST_MAIN(AccessibilityActionsTest)

@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTouchDevice>
 
 // The keyboard through the pages, and the settle time: no key or click answers what the user has
 // not had time to see.
@@ -25,6 +26,11 @@ private slots:
     void heldKeyAnswersOneQuestion_data();
     void heldKeyAnswersOneQuestion();
     void keyboardGoesStraightToTheNextControl();
+    void aSlidingPageCountsFromItsFirstFrame();
+    void pressesAreJudgedWhenMadeNotWhenHandled_data();
+    void pressesAreJudgedWhenMadeNotWhenHandled();
+    void tapsWaitForTheSettleTime();
+    void focusRingShowsForTheKeyboardOnly();
 
 private:
     void verifyTabCycle(const QList<QQuickItem *> &order);
@@ -536,6 +542,158 @@ void KeysAndSettleTimeTest::keyboardGoesStraightToTheNextControl()
     QVERIFY(m_wizard->click(Wizard::itemById(progress, "acceptButton")));
     QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
     QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QLatin1String(", "))));
+}
+
+// The settle time runs from the first frame of a page's slide, not from its end: a deliberate
+// click half a second after the page began to show acts on the first try.
+void KeysAndSettleTimeTest::aSlidingPageCountsFromItsFirstFrame()
+{
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "nextButton")));
+    QQuickItem *selection = m_wizard->currentPage();
+    QCOMPARE(pageName(selection), QStringLiteral("ImportSelectionPage"));
+    // Part of the time passes while the page still slides.
+    Wizard::pass(300);
+    QVERIFY(m_wizard->settle());
+    Wizard::pass(InputGuard::settleTime - 300 - 1);
+    QVERIFY(m_wizard->quickClick(rowLabel(catalogue.at(0).name)));
+    QObject *checkBox = Wizard::byId(rowLabel(catalogue.at(0).name), "checkBox");
+    QVERIFY(checkBox->property("checked").toBool());
+    Wizard::pass(1);
+    QVERIFY(m_wizard->quickClick(rowLabel(catalogue.at(0).name)));
+    QVERIFY(!checkBox->property("checked").toBool());
+}
+
+void KeysAndSettleTimeTest::pressesAreJudgedWhenMadeNotWhenHandled_data()
+{
+    // The window is busy after the question appears; the user's press waits in the queue.
+    QTest::addColumn<bool>("click"); // else Return
+    QTest::addColumn<int>("madeAfter");
+    QTest::addColumn<int>("handledAfter");
+    QTest::addColumn<bool>("acts");
+
+    for (const bool click : { false, true }) {
+        const char *press = click ? "click" : "Return";
+        QTest::addRow("%s made at 350 ms, handled at 750 ms", press)
+            << click << 350 << 750 << false;
+        QTest::addRow("%s made at -50 ms, handled at 900 ms", press)
+            << click << -50 << 900 << false;
+        QTest::addRow("%s made at 600 ms, handled at 900 ms", press) << click << 600 << 900 << true;
+    }
+}
+
+void KeysAndSettleTimeTest::pressesAreJudgedWhenMadeNotWhenHandled()
+{
+    QFETCH(bool, click);
+    QFETCH(int, madeAfter);
+    QFETCH(int, handledAfter);
+    QFETCH(bool, acts);
+
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+    QVERIFY(goToSelection());
+    int answers = 0;
+    connect(m_wizard->operationsManager, &FileOperationsController::logText, this,
+            [&](const QString &message) {
+                answers += message.startsWith(QLatin1String("shouldOverwrite: ")) ? 1 : 0;
+            });
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QTRY_VERIFY(Wizard::itemById(page, "overWriteWarning")->isVisible());
+    QVERIFY(m_wizard->settle());
+    Wizard::pass(0);
+    const qint64 shown = testClock;
+
+    testClock = shown + handledAfter;
+    const qint64 made = shown + madeAfter;
+    if (click) {
+        QQuickItem *accept = Wizard::itemById(page, "acceptButton");
+        const QPointF centre
+            = accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2));
+        m_wizard->mouse(QEvent::MouseButtonPress, centre, made);
+        m_wizard->mouse(QEvent::MouseButtonRelease, centre, made + 80);
+    } else {
+        for (QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);
+            event.setTimestamp(ulong(type == QEvent::KeyPress ? made : made + 80));
+            QCoreApplication::sendEvent(m_wizard->window, &event);
+        }
+    }
+    QCOMPARE(answers, acts ? 1 : 0);
+}
+
+// A tap reaches the window as touch events, before Qt Quick makes mouse events of them. The
+// window system stamps them on a clock of its own, so this test runs on the steady clock, in real
+// time.
+void KeysAndSettleTimeTest::tapsWaitForTheSettleTime()
+{
+    InputGuard::setClock({});
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(startWizard());
+    int answers = 0;
+    connect(m_wizard->operationsManager, &FileOperationsController::logText, this,
+            [&](const QString &message) {
+                answers += message.startsWith(QLatin1String("shouldOverwrite: ")) ? 1 : 0;
+            });
+    QTouchDevice *screen = QTest::createTouchDevice();
+    auto tap = [&](QQuickItem *item) {
+        const QPoint centre
+            = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::touchEvent(m_wizard->window, screen).press(0, centre, m_wizard->window);
+        QTest::touchEvent(m_wizard->window, screen).release(0, centre, m_wizard->window);
+    };
+    auto settleInRealTime = [this] {
+        Wizard::pass(0);
+        QTest::qWait(InputGuard::settleTime + 100);
+    };
+
+    settleInRealTime();
+    tap(Wizard::itemById(m_wizard->currentPage(), "nextButton"));
+    QVERIFY(m_wizard->settle());
+    QCOMPARE(pageName(m_wizard->currentPage()), QStringLiteral("ImportSelectionPage"));
+    settleInRealTime();
+    tap(Wizard::itemById(m_wizard->currentPage(), "goButton"));
+    QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QVERIFY(page);
+    QQuickItem *accept = Wizard::itemById(page, "acceptButton");
+    QTRY_VERIFY(accept->isVisible());
+    // A double tap whose second tap lands on the question that appeared under the finger
+    tap(accept);
+    Wizard::pass(0);
+    tap(accept);
+    QCOMPARE(answers, 0);
+    settleInRealTime();
+    tap(accept);
+    QCOMPARE(answers, 1);
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    InputGuard::setClock([] { return testClock; });
+}
+
+// As in Windows' own dialogs the ring shows where the keyboard is once the user uses the keyboard,
+// and goes with the next click, so that the pages look as specified for mouse users.
+void KeysAndSettleTimeTest::focusRingShowsForTheKeyboardOnly()
+{
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(startWizard());
+    QVERIFY(m_wizard->activate());
+    QQuickItem *ring = Wizard::itemById(m_wizard->window, "focusRing");
+    QVERIFY(ring);
+    QVERIFY(!ring->isVisible());
+    m_wizard->key(Qt::Key_Tab);
+    QVERIFY(ring->isVisible());
+    QVERIFY(goToSelection());
+    QVERIFY(!ring->isVisible());
+    m_wizard->key(Qt::Key_Down);
+    QVERIFY(ring->isVisible());
+    // A click on a row's label leaves the keyboard where it was, and hides the ring.
+    QVERIFY(m_wizard->click(rowLabel(catalogue.at(2).name)));
+    QVERIFY(!ring->isVisible());
+    m_wizard->key(Qt::Key_Space);
+    QVERIFY(ring->isVisible());
 }
 
 QTEST_MAIN(KeysAndSettleTimeTest)

@@ -17,6 +17,9 @@ class PageFlowTest : public WizardTest
     Q_OBJECT
 
 private slots:
+    void closingDuringTheImportIsHeldAndLogged_data();
+    void closingDuringTheImportIsHeldAndLogged();
+    void windowKeepsItsMinimumSize();
     void chosenFolderWaitsForContinueAndRevertRestoresTheDefault();
     void nextWhileTheConfirmationIsShownKeepsTheCheckersFolder();
     void catalogueQueuesTheTickedRows_data();
@@ -601,6 +604,67 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
             QVERIFY2(content == before, qPrintable(prefix));
         }
     }
+}
+
+void PageFlowTest::closingDuringTheImportIsHeldAndLogged_data()
+{
+    QTest::addColumn<bool>("atTheQuestion"); // else between two copies
+
+    QTest::newRow("at the overwrite question") << true;
+    QTest::newRow("between two copies") << false;
+}
+
+// Closed while the import runs, the window stays open, as an installer's does, so that no run
+// ends with packages copied but not registered; the update log records the request. Once the last
+// page shows, the window closes.
+void PageFlowTest::closingDuringTheImportIsHeldAndLogged()
+{
+    QFETCH(bool, atTheQuestion);
+
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(m_prefix->writeConfigFile("PlateNames=\r\n"));
+    if (atTheQuestion)
+        QVERIFY(writePackage(1, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(goToSelection());
+    QSignalSpy copied(m_wizard->operationsManager, &FileOperationsController::nextFile);
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QQuickItem *question = Wizard::itemById(page, "overWriteWarning");
+    if (atTheQuestion) {
+        QTRY_VERIFY(question->isVisible());
+        QVERIFY(m_wizard->settle());
+    } else {
+        QTRY_COMPARE(copied.count(), 1);
+    }
+
+    QVERIFY(!m_wizard->window->close());
+    QVERIFY(m_wizard->window->isVisible());
+    const QString held = QStringLiteral(
+        "\nClose requested during the import: the window stays open until the import has ended\n");
+    QVERIFY2(updateLog().contains(held), qPrintable(updateLog()));
+    if (atTheQuestion) {
+        QVERIFY(question->isVisible());
+        QVERIFY(m_wizard->click(Wizard::itemById(page, "acceptButton")));
+    }
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QCOMPARE(installedPackages().size(), 4);
+    QVERIFY2(m_prefix->readConfigFile().contains("D27W-01-0201.PlateDefinition"),
+             m_prefix->readConfigFile().constData());
+    QCOMPARE(updateLog().count(held), 1);
+
+    QVERIFY(m_wizard->window->close());
+    QVERIFY(!m_wizard->window->isVisible());
+    QCOMPARE(updateLog().count(held), 1);
+}
+
+// Smaller than its layout, the window would hide controls that still take the keyboard.
+void PageFlowTest::windowKeepsItsMinimumSize()
+{
+    QVERIFY(startWizard());
+    QCOMPARE(m_wizard->window->minimumSize(), QSize(640, 375));
+    m_wizard->window->resize(320, 180);
+    QTRY_COMPARE(m_wizard->window->size(), QSize(640, 375));
 }
 
 QTEST_MAIN(PageFlowTest)
