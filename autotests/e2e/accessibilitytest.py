@@ -21,9 +21,9 @@ On every page the tree is checked as a screen reader reads it: every showing con
 the check boxes after their plates, the page's texts are there, and a named control has the
 keyboard.
 
-This test runs with the Python that Debian's python3-pyatspi is installed for; the X server,
-the Wine prefix and the wizard's processes are those of wizardendtoendtest, the accessibility bus
-and the finding and pressing by role and name those of atspidriver.
+This test runs with the Python that Debian's python3-pyatspi is installed for; the X server, the
+accessibility bus, the Wine prefix, the wizard's processes and the finding and pressing by role and
+name are the harness's.
 """
 
 import argparse
@@ -35,10 +35,8 @@ import subprocess
 import sys
 import time
 
-import atspidriver as driver
-import wizardendtoendtest as e2e
-from atspidriver import describe, is_showing, states
-from wizardendtoendtest import check, wait_until
+import harness as e2e
+from harness import check, describe, is_showing, states, wait_until
 
 DEFAULT_FOLDER = "C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2"
 PLATES = ["R27K-04 - VEXA Narrow Trap Plate 4um", "H27K-01 - VEXA Narrow Trap Plate 12um",
@@ -73,14 +71,14 @@ def failure_text(package):
 
 
 # What a user reads as one object; each must be named.
-NAMED_ROLES = driver.CONTROL_ROLES | {"label", "alert", "image"}
+NAMED_ROLES = e2e.CONTROL_ROLES | {"label", "alert", "image"}
 
-pyatspi = None  # the driver's, once the accessibility bus runs
+pyatspi = None  # the harness's, once the accessibility bus runs
 
 RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspirecorder.py")
 
 
-class Reader(driver.Reader):
+class Reader(e2e.Reader):
     def verify_page(self, texts, focused):
         """What a screen reader finds on the page: named controls, the page's texts, and the
         keyboard on the control that the page gives it to."""
@@ -609,12 +607,10 @@ def main():
     args.windows = False
     for name in ("importer", "assets", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print("%s is missing: scripts/setup.sh --tests installs it" % tool)
-            return 1
-    if driver.missing():
-        print(driver.missing())
+    missing = e2e.missing_tool(("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert")) \
+        or e2e.missing_for_atspi()
+    if missing:
+        print(missing)
         return 1
     unknown = set(args.scenarios) - {name for name, _ in SCENARIOS}
     if unknown:
@@ -625,7 +621,7 @@ def main():
 
     # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
-    environment = driver.AccessibleEnvironment(args)
+    environment = e2e.Environment(args)
     started = time.monotonic()
 
     def setup():
@@ -633,7 +629,7 @@ def main():
         environment.start_x_server()
         environment.make_wine_prefix()
         environment.start_accessibility_bus()
-        pyatspi = driver.pyatspi
+        pyatspi = e2e.pyatspi
         print("X display %s with the AT-SPI bus, Wine prefix ready after %.1f s"
               % (environment.display, time.monotonic() - started), flush=True)
 

@@ -92,12 +92,20 @@ public:
             && QTest::qWaitForWindowExposed(window);
     }
 
-    // An object of a page (or of the main window) by its id.
+    // An object of a page (or of the main window) by its id, also one inside a component that
+    // the page uses, such as a confirmation's buttons.
     static QObject *byId(QObject *document, const char *id)
     {
         QQmlContext *context = document ? qmlContext(document) : nullptr;
-        return context ? context->contextProperty(QString::fromLatin1(id)).value<QObject *>()
-                       : nullptr;
+        if (!context)
+            return nullptr;
+        const QString name = QString::fromLatin1(id);
+        if (QObject *found = context->contextProperty(name).value<QObject *>())
+            return found;
+        return findItem(qobject_cast<QQuickItem *>(document), [&](QQuickItem *item) {
+            const QQmlContext *itemContext = qmlContext(item);
+            return itemContext && itemContext->nameForObject(item) == name;
+        });
     }
 
     static QQuickItem *itemById(QObject *document, const char *id)

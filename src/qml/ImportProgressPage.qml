@@ -18,7 +18,7 @@ FocusScope {
     // something to read.
     function focusFirstControl() {
         if (overWriteWarning.visible)
-            acceptButton.forceActiveFocus()
+            overWriteWarning.takeKeyboard()
         else
             progressBar.forceActiveFocus()
     }
@@ -90,84 +90,22 @@ FocusScope {
         Accessible.name: text
     }
 
-    Rectangle {
+    ConfirmationOverlay {
         id: overWriteWarning
         property string existingFileName: importProgressPage.currentFileText
-        visible: false
-        color: Qt.rgba(0, 0, 0, 0.5)
-        onVisibleChanged: {
-            if (visible) {
-                width = importProgressPage.width
-                height = importProgressPage.height
-            } else {
-                width = 0
-                height = 0
-            }
+        message: existingFileName.indexOf(".PlateDefinition") !== -1
+                 ? "An existing file name already exists for " + existingFileName + ", overwriting may cause any custom loading protocols to be deleted. Would you like to continue or skip?"
+                 : "An existing file name already exists for " + existingFileName + ", overwrite?"
+        acceptText: qsTr("Continue")
+        rejectText: qsTr("Skip")
+        returnFocusTo: progressBar
+        onAccepted: {
+            hide()
+            operationsManager.duplicateFileOperation(true)
         }
-        enabled: visible
-        InputGuard.shown: visible
-        // Shown, the prompt takes the keyboard; answered, it gives it back before it goes, so
-        // that the keyboard never rests on the stack.
-        onEnabledChanged: if (enabled && importProgressPage.enabled) acceptButton.forceActiveFocus()
-        function hide() {
-            progressBar.forceActiveFocus()
-            visible = false
-        }
-        Keys.onEscapePressed: revertButton.clicked()
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: errorText.text
-
-        Rectangle {
-            id: dialogBox
-            color: "#3d3d3d"
-            anchors.centerIn: parent
-            width: parent.width / 1.5
-            height: parent.height / 1.5
-        }
-
-        Text {
-            id: errorText
-            text: overWriteWarning.existingFileName.indexOf(".PlateDefinition") !== -1
-                  ? "An existing file name already exists for " + overWriteWarning.existingFileName + ", overwriting may cause any custom loading protocols to be deleted. Would you like to continue or skip?"
-                  : "An existing file name already exists for " + overWriteWarning.existingFileName + ", overwrite?"
-            color: "white"
-            font.pixelSize: 12
-            width: dialogBox.width
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            anchors.top: dialogBox.top
-            anchors.topMargin: 20
-            anchors.horizontalCenter: dialogBox.horizontalCenter
-        }
-
-        Button {
-            id: revertButton
-            text: qsTr("Skip")
-            width: dialogBox.width / 5
-            anchors.right: acceptButton.left
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                overWriteWarning.hide()
-                operationsManager.duplicateFileOperation(false)
-            }
-            KeyNavigation.tab: acceptButton
-            KeyNavigation.backtab: acceptButton
-        }
-
-        Button {
-            id: acceptButton
-            text: qsTr("Continue")
-            width: dialogBox.width / 5
-            anchors.right: dialogBox.right
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                overWriteWarning.hide()
-                operationsManager.duplicateFileOperation(true)
-            }
-            KeyNavigation.tab: revertButton
-            KeyNavigation.backtab: revertButton
+        onRejected: {
+            hide()
+            operationsManager.duplicateFileOperation(false)
         }
     }
 }
