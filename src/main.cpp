@@ -1,4 +1,5 @@
 #include "fileoperations/fileoperationscontroller.h"
+#include "input/inputguard.h"
 #include "installation/currentinstallationchecker.h"
 #include "logging/thelogger.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     qmlRegisterType<CurrentInstallationChecker>("Veridalis", 1, 0, "CurrentInstallation");
     qmlRegisterType<FileOperationsController>("Veridalis", 1, 0, "FileOperations");
     qmlRegisterType<TheLogger>("Veridalis", 1, 0, "Logger");
+    InputGuard::registerType();
 
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));

@@ -16,6 +16,13 @@ Scenarios:
                  a copy fails: the failure page is read differently from the completion page.
   keyboard       the whole import with Tab, Space, Return and Escape sent with xdotool, keys typed
                  during page transitions among them, and a double press on each prompt.
+  screen-reader-too-soon
+                 "Press" on the folder question's and the overwrite question's "Continue" and on
+                 "Finish", 100, 250 and 350 ms after each appeared: nothing; pressed again once
+                 settled, each acts.
+  deliberate-after-slide
+                 a click on the first check box and Return on the overwrite question, 600 and
+                 650 ms after the page that shows them began to slide in: each acts at once.
 
 On every page the tree is checked as a screen reader reads it: every showing control is named,
 the check boxes after their plates, the page's texts are there, and a named control has the
@@ -95,8 +102,8 @@ class Events:
         check(self.recorder.stdout.readline().strip() == "listening",
               "the event recorder did not start")
 
-    def read(self):
-        time.sleep(0.5)  # for the events still on their way
+    def read(self, settle=0.5):
+        time.sleep(settle)  # for the events still on their way
         with open(self.path) as events:
             return [json.loads(line) for line in events]
 
@@ -579,6 +586,103 @@ def screen_reader_speech(environment):
     check(not unnamed, "unnamed objects take the keyboard: %s" % unnamed)
 
 
+def press_soon(reader, events, since, role, name, after):
+    """"Press" on the object after seconds from when it came (it takes the keyboard as it shows;
+    else its first event on the bus since since), or as soon as the test finds it on the bus; it
+    must be within the settle time. Returns how long after it came the press went out."""
+    accessible = reader.find(role, name, timeout=20)
+    ours = [event for event in events.read(settle=0)
+            if event["role"] == role and event["name"] == name and event["time"] >= since]
+    came = [event["time"] for event in ours
+            if event["event"] == "object:state-changed:focused" and event["on"]] \
+        or [event["time"] for event in ours]
+    check(came, "no event of %s %r on the bus" % (role, name))
+    time.sleep(max(0.0, came[0] + after - time.monotonic()))
+    pressed = time.monotonic()
+    check(pressed - came[0] < e2e.SETTLE_TIME - 0.05,
+          "the bus is too slow under this load: %s %r found %.3f s after it came"
+          % (role, name, pressed - came[0]))
+    reader.do_anyway(accessible)
+    time.sleep(0.4)
+    return pressed - came[0]
+
+
+def screen_reader_too_soon(environment):
+    # The bus brings the events that tell when an object came 100 ms late and more under load, so
+    # a press timed from them at 400 ms may already be past the settle time; accessibilityactionstest
+    # presses at 400 and 499 ms on the scene's own clock.
+    for after in (0.1, 0.25, 0.35):
+        events = Events(environment, "too-soon-%d" % (after * 1000))
+        try:
+            wizard, reader = start(environment, "too-soon-%d" % (after * 1000), existing=(0,))
+            reader.do(reader.find("push button", "Change"))
+            since = time.monotonic()
+            reader.do(reader.find("push button", "Choose"))
+            question = reader.find("alert", FOLDER_QUESTION)
+            pressed = press_soon(reader, events, since, "push button", "Continue", after)
+            check(is_showing(question), "\"Continue\" of the folder question acted %.3f s after "
+                  "it came" % pressed)
+            reader.do(reader.find("push button", "Revert"))
+            reader.gone(question)
+
+            go_to_selection(reader)
+            since = time.monotonic()
+            reader.do(reader.find("push button", "Import"))
+            pressed = press_soon(reader, events, since, "push button", "Continue", after)
+            check(answers(wizard) == [], "\"Continue\" of the overwrite question acted %.3f s "
+                  "after it came" % pressed)
+            reader.do(reader.find("push button", "Continue"))
+            since = time.monotonic()
+            wait_until("the answer", lambda: answers(wizard) == ["shouldOverwrite: true"], 10)
+
+            pressed = press_soon(reader, events, since, "push button", "Finish", after)
+            check(wizard.process.poll() is None, "\"Finish\" acted %.3f s after it came" % pressed)
+            reader.do(reader.find("push button", "Finish"))
+            code = wizard.wait_for_exit(15)
+            check(code == 0, "exit code %d after Finish" % code)
+        finally:
+            events.stop()
+
+
+def click_on(wizard, accessible):
+    """A click in the middle of the object, at once. (Qt's bridge gives window coordinates
+    wrong; the screen's are right.)"""
+    x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    left, top = wizard.geometry()[:2]
+    wizard.click((x - left + width // 2, y - top + height // 2), window=wizard.window)
+
+
+def deliberate_after_slide(environment):
+    for after in (0.6, 0.65):
+        wizard, reader = start(environment, "after-slide-%d" % (after * 1000), existing=(1,))
+        keys = Keyboard(wizard, reader)
+        keys.expect(["Tab", "Tab"], "push button", "Next")
+        result = wizard.xdotool("key", "Return")
+        check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+        pressed = time.monotonic()
+        box = reader.find("check box", PLATES[0])
+        # Where the box stands once the page has slid in (400 ms).
+        time.sleep(max(0.0, pressed + 0.45 - time.monotonic()))
+        time.sleep(max(0.0, pressed + after - time.monotonic()))
+        click_on(wizard, box)
+        time.sleep(0.3)
+        check(not states(box).contains(pyatspi.STATE_CHECKED),
+              "a click %g s after Next did not untick the first plate" % after)
+
+        keys.expect(["Tab", "Tab", "Tab", "Tab"], "push button", "Import")
+        result = wizard.xdotool("key", "Return")
+        check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+        pressed = time.monotonic()
+        reader.find("alert", overwrite_question(PACKAGES[1]))
+        time.sleep(max(0.0, pressed + after - time.monotonic()))
+        result = wizard.xdotool("key", "Return")
+        check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+        wait_until("the answer", lambda: answers(wizard) == ["shouldOverwrite: true"], 5)
+        reader.find("label", COMPLETE)
+        keys.expect([], "push button", "Finish")
+        still_running(wizard, "the import")
+
+
 SCENARIOS = [
     ("screen-reader-whole-import", screen_reader_whole_import),
     ("screen-reader-existing-packages", screen_reader_existing_packages),
@@ -588,6 +692,8 @@ SCENARIOS = [
     ("quick-typist", quick_typist),
     ("held-keys", held_keys),
     ("screen-reader-speech", screen_reader_speech),
+    ("screen-reader-too-soon", screen_reader_too_soon),
+    ("deliberate-after-slide", deliberate_after_slide),
 ]
 
 

@@ -18,6 +18,11 @@ Scenarios:
                  the same with the prefix turned into a CrossOver bottle, whose Windows profile is
                  "crossover": the plates are registered in that profile's VEXA2.ini.
   close-*        the window closed as a window manager closes it, on several pages: exit 0.
+  close-during-import
+                 closed right after a copy and again at the overwrite question: the window stays
+                 open, the run goes on to its last page once the question is answered, the update
+                 log records both requests; closed then, it ends.
+  small-window   the window resized to 320 x 180 keeps its minimum size, 640 x 375.
   broken-scene   the wizard built with a main scene that the QML engine refuses: -1, no window.
   pictures-import
                  every page of an import for the README, with a package installed earlier: a
@@ -218,8 +223,64 @@ def close_at_prompt(environment, wizard):
 CLOSE_POINTS = [
     ("close-intro", lambda environment, wizard: None),
     ("close-selection", close_on_selection),
-    ("close-overwrite-prompt", close_at_prompt),
 ]
+
+CLOSE_HELD = "Close requested during the import: the window stays open until the import has ended"
+
+
+def close_during_import(environment):
+    environment.reset_target()
+    environment.put("Plates", CATALOGUE_PACKAGES[1], b"installed earlier")
+    wizard = start_and_check_start_entry(environment, "close-during-import")
+    plates = os.path.join(environment.installation, "Plates")
+    asset = os.path.join(environment.args.assets, "PlateDefinitions")
+    close_on_selection(environment, wizard)
+    press(wizard, "Import", IMPORT)
+    wait_until("the first copy in the update log",
+               lambda: wizard.ended_early() or "doNextFileCopy succeeded" in wizard.log_text(), 30)
+    close_like_window_manager(environment.display, wizard.window)
+    wait_until("the overwrite question in the update log",
+               lambda: wizard.ended_early() or "Does file Exist: true" in wizard.log_text(), 30)
+    wait_for_page(wizard, "overwrite-prompt-closed", shows_prompt, "Skip")
+    close_like_window_manager(environment.display, wizard.window)
+    time.sleep(1)
+    check(wizard.process.poll() is None, "the wizard ended when closed at the question")
+    check(wizard.log_text().count(CLOSE_HELD + "\n") == 2,
+          "the update log does not record the two requests:\n%s" % wizard.log_text())
+    # Half way: the first package is in, the one asked about untouched, nothing registered yet.
+    check(read(os.path.join(plates, CATALOGUE_PACKAGES[0]))
+          == read(os.path.join(asset, CATALOGUE_PACKAGES[0])), "the first package is not in")
+    check(read(os.path.join(plates, CATALOGUE_PACKAGES[1])) == b"installed earlier",
+          "the package asked about was replaced before the answer")
+    check(read(environment.config_file) == CONFIG_BEFORE, "VEXA2.ini changed before the end")
+
+    press(wizard, "Continue", CONTINUE)
+    wait_until("the end of the run in the update log",
+               lambda: wizard.ended_early() or "\nFinal file: " in wizard.log_text(), 30)
+    wait_for_page(wizard, "completion-after-close", shows_completion, "Finish")
+    close_like_window_manager(environment.display, wizard.window)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after the window was closed on the last page" % code)
+    for package in CATALOGUE_PACKAGES:
+        check(read(os.path.join(plates, package)) == read(os.path.join(asset, package)),
+              "%s is not installed" % package)
+    check(read(environment.config_file) == CONFIG_AFTER, "VEXA2.ini after the import:\n%r"
+          % read(environment.config_file))
+    check(wizard.log_text().count(CLOSE_HELD) == 2, "a close after the import was logged")
+
+
+def small_window(environment):
+    environment.reset_target()
+    wizard = start_and_check_start_entry(environment, "small-window")
+    result = wizard.xdotool("windowsize", str(wizard.window), "320", "180")
+    check(result.returncode == 0, "xdotool windowsize failed: %s" % result.stderr)
+    time.sleep(1)
+    size = wait_until("the window back at its minimum size",
+                      lambda: wizard.geometry()[2:] == (640, 375) and wizard.geometry(), 10)
+    check(size[2:] == (640, 375), "the window is %dx%d" % size[2:])
+    close_like_window_manager(environment.display, wizard.window)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after the window was closed" % code)
 
 
 def close_window(environment, name, navigate):
@@ -359,6 +420,7 @@ def main():
                       ("crossover-found-at-start", crossover_found_at_start)]
     scenarios += [(name, lambda e, n=name, f=navigate: close_window(e, n, f))
                   for name, navigate in CLOSE_POINTS]
+    scenarios += [("close-during-import", close_during_import), ("small-window", small_window)]
     scenarios += [("broken-scene", broken_scene)]
     # The test takes the pictures too, so that a fault in taking them shows.
     scenarios += PICTURES

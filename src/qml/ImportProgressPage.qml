@@ -8,8 +8,11 @@ FocusScope {
     id: importProgressPage
 
     property string currentFileText: ""
+    // Until the run's last page is pushed, the window holds a close (main.qml).
+    property bool importRunning: true
 
-    InputGuard.shown: enabled && !stackView.busy
+    // From the first frame of its slide in: the user sees it coming.
+    InputGuard.shown: enabled
 
     // Without a question the keyboard rests on the progress bar, so that a screen reader has
     // something to read.
@@ -24,6 +27,7 @@ FocusScope {
     // this page, and StackView refuses a push in the middle of another one. The completion page
     // then follows as soon as this page's own push has finished.
     function pushWhenShown(fileName) {
+        importRunning = false
         if (stackView.currentItem === importProgressPage)
             stackView.push(fileName)
         else

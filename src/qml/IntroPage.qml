@@ -7,7 +7,8 @@ import Veridalis 1.0
 FocusScope {
     id: root
 
-    InputGuard.shown: enabled && !stackView.busy
+    // From the first frame of its slide in: the user sees it coming.
+    InputGuard.shown: enabled
 
     function focusFirstControl() {
         if (pathChangeWarning.visible)

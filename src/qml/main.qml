@@ -7,7 +7,24 @@ Window {
     visible: true
     width: 640
     height: 375
+    // Smaller, the pages would hide controls that still take the keyboard. Window managers and
+    // Windows keep a window at its minimum; without a window manager the window restores it.
+    minimumWidth: 640
+    minimumHeight: 375
+    onWidthChanged: if (width < minimumWidth) width = minimumWidth
+    onHeightChanged: if (height < minimumHeight) height = minimumHeight
     title: qsTr("Tessaron VEXA2 Plate Importer")
+
+    // As an installer does, the window stays open while the import writes files or waits for an
+    // answer: closed now, it would leave packages copied but not registered. The update log
+    // records the request.
+    onClosing: {
+        var page = stackView.currentItem
+        if (page && page.importRunning) {
+            close.accepted = false
+            mainLogger.logIt("Close requested during the import: the window stays open until the import has ended")
+        }
+    }
 
     // The control that has the keyboard: the item that has it, or the control it belongs to, as
     // the field's own text input belongs to the field.
@@ -137,12 +154,14 @@ Window {
     }
 
     // Where the keyboard is: a ring around the control that has it, dark against the light
-    // control and light against the dark page behind it, whatever the control's style shows.
+    // control and light against the dark page behind it, whatever the control's style shows. As
+    // in Windows' own dialogs, it shows once the user moves or answers with the keyboard, and goes
+    // with the next click or tap.
     Rectangle {
         id: focusRing
         property Item control: focusedControl
         parent: control ? control : bg
-        visible: control !== null
+        visible: control !== null && InputGuard.keyboardNavigating
         anchors.fill: parent
         anchors.margins: -4
         z: 1
