@@ -47,6 +47,7 @@ class Listener:
         self.wizard = e2e.Wizard(environment, environment.args.importer, name)
         self.wizard.wait_for_window()
         self.reader = e2e.Reader(self.wizard)
+        self.position = 0  # how much of what Orca said hear() has gone past
 
     def heard(self):
         said = self.orca.spoken()
@@ -56,12 +57,17 @@ class Listener:
         return said
 
     def hear(self, words, timeout=20):
-        """Waits until Orca has said words, as part of something it said."""
+        """Waits until Orca says words, as part of something it says after what the last hear()
+        found."""
         def said():
             self.wizard.ended_early()
-            return any(words in utterance for utterance in self.heard())
-        wait_until("Orca to say %r (see %s-heard.txt)" % (words, self.name), said, timeout,
-                   interval=0.2)
+            heard = self.heard()
+            for index in range(self.position, len(heard)):
+                if words in heard[index]:
+                    return index + 1
+            return None
+        self.position = wait_until("Orca to say %r (see %s-heard.txt)" % (words, self.name),
+                                   said, timeout, interval=0.2)
 
     def type(self, *keys):
         """Keys a tenth of a second apart, the first once what the window shows has settled."""
