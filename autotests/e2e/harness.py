@@ -1,7 +1,8 @@
 """What the end-to-end tests share: the environment a wizard runs in (Xvfb, a Wine prefix made by
-wineboot, a D-Bus session with the AT-SPI bus, a temporary HOME), the wizard driven by position
-with xdotool or by accessible role and name over AT-SPI, the wizard's layout as the pictures probe
-it, waiting with a bound, and the whole import that several tests run and check.
+wineboot, a D-Bus session with the AT-SPI bus, openbox when a test wants a window manager, a
+temporary HOME), the wizard driven by position with xdotool or by accessible role and name over
+AT-SPI, Orca listening to it, the wizard's layout as the pictures probe it and its texts as a
+reader hears them, waiting with a bound, and the whole import that several tests run and check.
 
 The scenario files import this module; it imports none of them.
 
@@ -11,9 +12,9 @@ visible are acted on: Qt leaves the pages beneath the current one in the tree.
 """
 
 import filecmp
-import json
 import importlib
 import importlib.util
+import json
 import os
 import pwd
 import re
