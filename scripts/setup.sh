@@ -18,7 +18,7 @@ if [[ ${1:-} == --tests ]]; then
     packages+=(qml-module-qttest xvfb xauth xdotool x11-utils util-linux wine imagemagick
                python3 desktop-file-utils appstream libxml2-utils binutils-mingw-w64-x86-64
                libgl1-mesa-dri clang libclang-rt-14-dev clang-format libx11-6 fonts-dejavu-core locales
-               python3-cairo python3-pil python3-pyatspi at-spi2-core dbus-x11)
+               python3-cairo python3-pil python3-pyatspi at-spi2-core dbus-x11 orca openbox)
 fi
 
 "$root/scripts/install-missing-packages.sh" "${packages[@]}"

@@ -1,4 +1,5 @@
 #include "fileoperations/fileoperationscontroller.h"
+#include "input/inputguard.h"
 #include "installation/currentinstallationchecker.h"
 #include "installation/installationlayout.h"
 #include "logging/thelogger.h"
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     qmlRegisterType<CurrentInstallationChecker>("Veridalis", 1, 0, "CurrentInstallation");
     qmlRegisterType<FileOperationsController>("Veridalis", 1, 0, "FileOperations");
     qmlRegisterType<TheLogger>("Veridalis", 1, 0, "Logger");
+    InputGuard::registerType();
 
     QQmlApplicationEngine engine;
     // The run's Wine prefix is found once, here; the scene's objects read it from the engine.

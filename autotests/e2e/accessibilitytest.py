@@ -16,14 +16,21 @@ Scenarios:
                  a copy fails: the failure page is read differently from the completion page.
   keyboard       the whole import with Tab, Space, Return and Escape sent with xdotool, keys typed
                  during page transitions among them, and a double press on each prompt.
+  screen-reader-too-soon
+                 "Press" on the folder question's and the overwrite question's "Continue" and on
+                 "Finish", 100, 250 and 350 ms after each appeared: nothing; pressed again once
+                 settled, each acts.
+  deliberate-after-slide
+                 a click on the first check box and Return on the overwrite question, 600 and
+                 650 ms after the page that shows them began to slide in: each acts at once.
 
 On every page the tree is checked as a screen reader reads it: every showing control is named,
 the check boxes after their plates, the page's texts are there, and a named control has the
 keyboard.
 
-This test runs with the Python that Debian's python3-pyatspi is installed for; the X server,
-the Wine prefix and the wizard's processes are those of wizardendtoendtest, the accessibility bus
-and the finding and pressing by role and name those of atspidriver.
+This test runs with the Python that Debian's python3-pyatspi is installed for; the X server, the
+accessibility bus, the Wine prefix, the wizard's processes and the finding and pressing by role and
+name are the harness's.
 """
 
 import argparse
@@ -35,12 +42,10 @@ import subprocess
 import sys
 import time
 
-import atspidriver as driver
-import wizardendtoendtest as e2e
-from atspidriver import describe, is_showing, states
-from wizardendtoendtest import check, wait_until
+import harness as e2e
+from harness import (COMPLETE, DEFAULT_FOLDER, FAILED, FOLDER_QUESTION, check, describe,
+                     failure_text, is_showing, overwrite_question, states, wait_until)
 
-DEFAULT_FOLDER = "C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2"
 PLATES = ["R27K-04 - VEXA Narrow Trap Plate 4um", "H27K-01 - VEXA Narrow Trap Plate 12um",
           "D27W-01 - VEXA Mesh Trap Plate"]
 PACKAGES = e2e.CATALOGUE_PACKAGES
@@ -52,35 +57,21 @@ INTRO_TEXTS = [
     "folder. Importer updates software library with our most recently launched plate files.",
     "Installation Path:",
     "Changing folder location may prevent files from properly updating"]
-FOLDER_QUESTION = ("Changing folder location may prevent files from properly updating. Would you "
-                   "like to continue or revert back to default location?")
-COMPLETE = "Installation Complete!"
 INSTRUCTIONS = (
     "To enable newly imported plates, please OPEN Tessaron\u00ae software, SELECT \u201cTools\u201d "
     "from the toolbar,  SELECT \u201cPlate Types\u201d in the drop down menu,  CHECK (or UNCHECK) "
     "desired plates, CLICK \u201cOK\u201d to complete update process.")
-FAILED = "Installation Failed..."
-
-
-def overwrite_question(package):
-    return ("An existing file name already exists for \\Plates\\%s, overwriting may cause any "
-            "custom loading protocols to be deleted. Would you like to continue or skip?" % package)
-
-
-def failure_text(package):
-    return ("Installation failed to install: \\Plates\\%s. Installation aborted, please try again "
-            "as administrator." % package)
 
 
 # What a user reads as one object; each must be named.
-NAMED_ROLES = driver.CONTROL_ROLES | {"label", "alert", "image"}
+NAMED_ROLES = e2e.CONTROL_ROLES | {"label", "alert", "image"}
 
-pyatspi = None  # the driver's, once the accessibility bus runs
+pyatspi = None  # the harness's, once the accessibility bus runs
 
 RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspirecorder.py")
 
 
-class Reader(driver.Reader):
+class Reader(e2e.Reader):
     def verify_page(self, texts, focused):
         """What a screen reader finds on the page: named controls, the page's texts, and the
         keyboard on the control that the page gives it to."""
@@ -111,8 +102,8 @@ class Events:
         check(self.recorder.stdout.readline().strip() == "listening",
               "the event recorder did not start")
 
-    def read(self):
-        time.sleep(0.5)  # for the events still on their way
+    def read(self, settle=0.5):
+        time.sleep(settle)  # for the events still on their way
         with open(self.path) as events:
             return [json.loads(line) for line in events]
 
@@ -123,8 +114,8 @@ class Events:
 
 def spoken(events):
     """What a screen reader says from the events: the control that gets the keyboard, with its
-    name and description; an alert as it shows; a new name or description of the control that
-    has the keyboard (Qt 5 has no live regions)."""
+    name and description; an alert or a notification as it shows; a new name or description of
+    the control that has the keyboard (Qt 5 has no live regions)."""
     said = []
     focused = None
     for event in events:
@@ -135,7 +126,7 @@ def spoken(events):
                 said.append(" ".join(part for part in (event["name"], event["role"],
                                                        event["description"]) if part))
         elif kind == "object:state-changed:showing":
-            if event["on"] and event["role"] == "alert":
+            if event["on"] and event["role"] in ("alert", "notification"):
                 said.append(event["name"])
         elif event["object"] == focused:
             said.append(event["name"] if kind.endswith("accessible-name")
@@ -264,7 +255,7 @@ def screen_reader_existing_packages(environment):
     prompt = reader.find("alert", overwrite_question(PACKAGES[0]))
     reader.verify_page(["Copying: \\Plates\\" + PACKAGES[0], "1 / 4"], ("push button", "Continue"))
     toggle_covered(reader, boxes)
-    reader.find("progress bar", "0 %")
+    check_progress_bar(reader, "Copying: \\Plates\\%s, 1 of 4" % PACKAGES[0], "0 %")
     continue_button = reader.find("push button", "Continue")
     reader.do(continue_button)
     # The prompt is gone until the next question; a screen reader's second "Press" on its button
@@ -274,7 +265,7 @@ def screen_reader_existing_packages(environment):
 
     reader.find("alert", overwrite_question(PACKAGES[2]))
     reader.verify_page(["Copying: \\Plates\\" + PACKAGES[2], "3 / 4"], ("push button", "Continue"))
-    reader.find("progress bar", "50 %")
+    check_progress_bar(reader, "Copying: \\Plates\\%s, 3 of 4" % PACKAGES[2], "50 %")
     reader.do(reader.find("push button", "Skip"))
     reader.find("label", COMPLETE)
     toggle_covered(reader, boxes)
@@ -288,6 +279,12 @@ def screen_reader_existing_packages(environment):
     check(installed(environment, 0) == asset(environment, 0), "\"Continue\" did not replace it")
     check(installed(environment, 1) == asset(environment, 1), "the new package is not copied")
     check(installed(environment, 2) == EARLIER, "\"Skip\" did not keep the earlier package")
+
+
+def check_progress_bar(reader, step, done):
+    """The bar is named by the step with its counter and described by how far the run is."""
+    bar = reader.find("progress bar", step)
+    check(bar.description == done, "the bar for %r is described as %r" % (step, bar.description))
 
 
 def toggle_covered(reader, boxes):
@@ -541,16 +538,15 @@ def held_keys(environment):
 
 
 def screen_reader_speech(environment):
-    """What a screen reader says through a whole import: the folder on the field, the folder
-    question, each file copied, the outcome; and no unnamed object takes the keyboard."""
+    """What a screen reader says through a whole import: the folder on the field as the window
+    becomes active, the folder question once and the chosen folder, each file copied, the outcome;
+    and no unnamed object takes the keyboard."""
     events = Events(environment, "screen-reader-speech")
     try:
         wizard, reader = start(environment, "screen-reader-speech", existing=(0,))
-        # Without a window manager the wizard takes the keyboard as it maps its window, before it
-        # is on the bus and can be heard; here the folder is heard when the keyboard comes back
-        # to the field.
-        keys = Keyboard(wizard, reader)
-        keys.expect(["Tab", "Tab", "Tab"], "text", "Installation Path:")
+        # The window becomes active as a window manager makes it when it maps it: the field,
+        # which has the keyboard already, is heard then.
+        Keyboard(wizard, reader)
         reader.do(reader.find("push button", "Change"))
         reader.do(reader.find("push button", "Choose"))
         reader.find("alert", FOLDER_QUESTION)
@@ -570,7 +566,11 @@ def screen_reader_speech(environment):
     said = spoken(recorded)
     with open(os.path.join(environment.args.artifacts, "screen-reader-speech.txt"), "w") as text:
         text.write("\n".join(said) + "\n")
-    expected = [DEFAULT_FOLDER, FOLDER_QUESTION, overwrite_question(PACKAGES[0])] \
+    chosen = environment.home[1:].replace("/", "\\")  # the chooser's own start folder
+    check(said and DEFAULT_FOLDER in said[0], "the folder is not heard first: %r" % said[:1])
+    check(sum(FOLDER_QUESTION in words for words in said) == 1,
+          "the folder question is not heard once: see screen-reader-speech.txt")
+    expected = [DEFAULT_FOLDER, FOLDER_QUESTION, chosen, overwrite_question(PACKAGES[0])] \
         + ["Copying: \\Plates\\" + package for package in PACKAGES[1:]] \
         + ["Finalizing installation...", COMPLETE]
     position = 0
@@ -586,6 +586,103 @@ def screen_reader_speech(environment):
     check(not unnamed, "unnamed objects take the keyboard: %s" % unnamed)
 
 
+def press_soon(reader, events, since, role, name, after):
+    """"Press" on the object after seconds from when it came (it takes the keyboard as it shows;
+    else its first event on the bus since since), or as soon as the test finds it on the bus; it
+    must be within the settle time. Returns how long after it came the press went out."""
+    accessible = reader.find(role, name, timeout=20)
+    ours = [event for event in events.read(settle=0)
+            if event["role"] == role and event["name"] == name and event["time"] >= since]
+    came = [event["time"] for event in ours
+            if event["event"] == "object:state-changed:focused" and event["on"]] \
+        or [event["time"] for event in ours]
+    check(came, "no event of %s %r on the bus" % (role, name))
+    time.sleep(max(0.0, came[0] + after - time.monotonic()))
+    pressed = time.monotonic()
+    check(pressed - came[0] < e2e.SETTLE_TIME - 0.05,
+          "the bus is too slow under this load: %s %r found %.3f s after it came"
+          % (role, name, pressed - came[0]))
+    reader.do_anyway(accessible)
+    time.sleep(0.4)
+    return pressed - came[0]
+
+
+def screen_reader_too_soon(environment):
+    # The bus brings the events that tell when an object came 100 ms late and more under load, so
+    # a press timed from them at 400 ms may already be past the settle time; accessibilityactionstest
+    # presses at 400 and 499 ms on the scene's own clock.
+    for after in (0.1, 0.25, 0.35):
+        events = Events(environment, "too-soon-%d" % (after * 1000))
+        try:
+            wizard, reader = start(environment, "too-soon-%d" % (after * 1000), existing=(0,))
+            reader.do(reader.find("push button", "Change"))
+            since = time.monotonic()
+            reader.do(reader.find("push button", "Choose"))
+            question = reader.find("alert", FOLDER_QUESTION)
+            pressed = press_soon(reader, events, since, "push button", "Continue", after)
+            check(is_showing(question), "\"Continue\" of the folder question acted %.3f s after "
+                  "it came" % pressed)
+            reader.do(reader.find("push button", "Revert"))
+            reader.gone(question)
+
+            go_to_selection(reader)
+            since = time.monotonic()
+            reader.do(reader.find("push button", "Import"))
+            pressed = press_soon(reader, events, since, "push button", "Continue", after)
+            check(answers(wizard) == [], "\"Continue\" of the overwrite question acted %.3f s "
+                  "after it came" % pressed)
+            reader.do(reader.find("push button", "Continue"))
+            since = time.monotonic()
+            wait_until("the answer", lambda: answers(wizard) == ["shouldOverwrite: true"], 10)
+
+            pressed = press_soon(reader, events, since, "push button", "Finish", after)
+            check(wizard.process.poll() is None, "\"Finish\" acted %.3f s after it came" % pressed)
+            reader.do(reader.find("push button", "Finish"))
+            code = wizard.wait_for_exit(15)
+            check(code == 0, "exit code %d after Finish" % code)
+        finally:
+            events.stop()
+
+
+def click_on(wizard, accessible):
+    """A click in the middle of the object, at once. (Qt's bridge gives window coordinates
+    wrong; the screen's are right.)"""
+    x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    left, top = wizard.geometry()[:2]
+    wizard.click((x - left + width // 2, y - top + height // 2), window=wizard.window)
+
+
+def deliberate_after_slide(environment):
+    for after in (0.6, 0.65):
+        wizard, reader = start(environment, "after-slide-%d" % (after * 1000), existing=(1,))
+        keys = Keyboard(wizard, reader)
+        keys.expect(["Tab", "Tab"], "push button", "Next")
+        result = wizard.xdotool("key", "Return")
+        check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+        pressed = time.monotonic()
+        box = reader.find("check box", PLATES[0])
+        # Where the box stands once the page has slid in (400 ms).
+        time.sleep(max(0.0, pressed + 0.45 - time.monotonic()))
+        time.sleep(max(0.0, pressed + after - time.monotonic()))
+        click_on(wizard, box)
+        time.sleep(0.3)
+        check(not states(box).contains(pyatspi.STATE_CHECKED),
+              "a click %g s after Next did not untick the first plate" % after)
+
+        keys.expect(["Tab", "Tab", "Tab", "Tab"], "push button", "Import")
+        result = wizard.xdotool("key", "Return")
+        check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+        pressed = time.monotonic()
+        reader.find("alert", overwrite_question(PACKAGES[1]))
+        time.sleep(max(0.0, pressed + after - time.monotonic()))
+        result = wizard.xdotool("key", "Return")
+        check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
+        wait_until("the answer", lambda: answers(wizard) == ["shouldOverwrite: true"], 5)
+        reader.find("label", COMPLETE)
+        keys.expect([], "push button", "Finish")
+        still_running(wizard, "the import")
+
+
 SCENARIOS = [
     ("screen-reader-whole-import", screen_reader_whole_import),
     ("screen-reader-existing-packages", screen_reader_existing_packages),
@@ -595,6 +692,8 @@ SCENARIOS = [
     ("quick-typist", quick_typist),
     ("held-keys", held_keys),
     ("screen-reader-speech", screen_reader_speech),
+    ("screen-reader-too-soon", screen_reader_too_soon),
+    ("deliberate-after-slide", deliberate_after_slide),
 ]
 
 
@@ -609,12 +708,10 @@ def main():
     args.windows = False
     for name in ("importer", "assets", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print("%s is missing: scripts/setup.sh --tests installs it" % tool)
-            return 1
-    if driver.missing():
-        print(driver.missing())
+    missing = e2e.missing_tool(("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert")) \
+        or e2e.missing_for_atspi()
+    if missing:
+        print(missing)
         return 1
     unknown = set(args.scenarios) - {name for name, _ in SCENARIOS}
     if unknown:
@@ -625,7 +722,7 @@ def main():
 
     # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
-    environment = driver.AccessibleEnvironment(args)
+    environment = e2e.Environment(args)
     started = time.monotonic()
 
     def setup():
@@ -633,7 +730,7 @@ def main():
         environment.start_x_server()
         environment.make_wine_prefix()
         environment.start_accessibility_bus()
-        pyatspi = driver.pyatspi
+        pyatspi = e2e.pyatspi
         print("X display %s with the AT-SPI bus, Wine prefix ready after %.1f s"
               % (environment.display, time.monotonic() - started), flush=True)
 

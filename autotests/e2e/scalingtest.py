@@ -15,7 +15,7 @@ Without --windows it also checks at 150 % that the positions and sizes a screen 
 AT-SPI are those of the scaled window.
 
 This test runs with the Python that Debian's python3-pyatspi is installed for; the X server,
-the Wine prefix and the wizard's processes are those of wizardendtoendtest.
+the Wine prefix and the wizard's processes are the harness's.
 """
 
 import argparse
@@ -26,9 +26,8 @@ import subprocess
 import sys
 import time
 
-import atspidriver as driver
-import wizardendtoendtest as e2e
-from wizardendtoendtest import check, wait_until
+import harness as e2e
+from harness import check, wait_until
 
 SCALES = [(96, 1.0), (144, 1.5), (192, 2.0)]
 # A page that is merely scaled differs by about 0.05; one whose texts grew in boxes that did not,
@@ -39,7 +38,7 @@ SCREEN = "2048x1536x24"  # room for the window at 200 %
 
 
 class ScaledFrame:
-    """A picture of the scaled window as wizardendtoendtest's probes read one at 100 %: the pixel
+    """A picture of the scaled window as the harness's probes read one at 100 %: the pixel
     at the scaled point."""
 
     def __init__(self, frame, size):
@@ -232,10 +231,10 @@ def accessible_geometry(environment):
     screen = wizard.geometry()
     check(has_scaled_size(screen[2:], (e2e.WIDTH, e2e.HEIGHT), factor),
           "at %d DPI the window is %dx%d" % ((dpi,) + screen[2:]))
-    reader = driver.Reader(wizard)
+    reader = e2e.Reader(wizard)
 
     def extents(accessible):
-        box = accessible.queryComponent().getExtents(driver.pyatspi.DESKTOP_COORDS)
+        box = accessible.queryComponent().getExtents(e2e.pyatspi.DESKTOP_COORDS)
         return (box.x, box.y, box.width, box.height)
 
     window = extents(reader.find("frame", e2e.TITLE))
@@ -264,11 +263,11 @@ def main():
     args = parser.parse_args()
     for name in ("importer", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "wine", "wineboot", "wineserver", "xdotool", "xprop", "import",
-                 "convert", "compare"):
-        if not shutil.which(tool):
-            print("%s is missing: scripts/setup.sh --tests installs it" % tool)
-            return 1
+    missing = e2e.missing_tool(("Xvfb", "wine", "wineboot", "wineserver", "xdotool", "xprop",
+                                "import", "convert", "compare"))
+    if missing:
+        print(missing)
+        return 1
 
     scenarios = [("scaled-pages", scaled_pages)]
     if not args.windows:
@@ -277,7 +276,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
     shutil.rmtree(args.artifacts, ignore_errors=True)
     os.makedirs(args.artifacts)
-    environment = driver.AccessibleEnvironment(args)
+    environment = e2e.Environment(args)
     # The software renderer draws the same pixels on every run.
     environment.env["QT_QUICK_BACKEND"] = "software"
     started = time.monotonic()

@@ -3,7 +3,8 @@
 wineboot, its buttons pressed, and the results read back from the prefix's drive_c.
 
 On Linux the buttons are found and pressed by accessible role and name over the AT-SPI bus
-(atspidriver), so this test runs with the Python that Debian's python3-pyatspi is installed for.
+(harness's AT-SPI driver), so this test runs with the Python that Debian's python3-pyatspi is
+installed for.
 Where there is no such bus, clicks sent with xdotool land on points worked out from the layout:
 with --windows, where the importer is the Windows executable started with wine in the same
 prefix, and in the pictures scenarios, which take the README's pictures as --screenshots does.
@@ -17,6 +18,11 @@ Scenarios:
                  the same with the prefix turned into a CrossOver bottle, whose Windows profile is
                  "crossover": the plates are registered in that profile's VEXA2.ini.
   close-*        the window closed as a window manager closes it, on several pages: exit 0.
+  close-during-import
+                 closed right after a copy and again at the overwrite question: the window stays
+                 open, the run goes on to its last page once the question is answered, the update
+                 log records both requests; closed then, it ends.
+  small-window   the window resized to 320 x 180 keeps its minimum size, 640 x 375.
   broken-scene   the wizard built with a main scene that the QML engine refuses: -1, no window.
   pictures-import
                  every page of an import for the README, with a package installed earlier: a
@@ -36,620 +42,29 @@ renderer in a temporary folder of fixed name, so that they change only when the 
 """
 
 import argparse
-import filecmp
 import os
-import pwd
-import re
-import select
 import shutil
 import signal
-import stat
-import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testlib"))
-import x11_close_window  # noqa: E402 (found through the path above)
+import harness
+from harness import (CATALOGUE_PACKAGES, CONFIG_AFTER, CONFIG_BEFORE, CONTINUE, FINISH, IMPORT,
+                     INSTALLATION, NEXT, REVERT, Environment, Wizard, check,
+                     close_like_window_manager, find_change_button, press, read, run_scenarios,
+                     shows_completion, shows_intro, shows_prompt, shows_selection,
+                     start_and_check_start_entry, summary, wait_for_page, wait_until,
+                     whole_import)
 
-TITLE = "Tessaron VEXA2 Plate Importer"
-WIDTH, HEIGHT = 640, 375
-
-# Click points and probe pixels in window coordinates at the default size. The page area keeps
-# 15 px from the window's left, right and bottom edges; its top follows the header's font, so only
-# elements anchored to the page's bottom or centred in it are used.
-PAGE_LEFT, PAGE_RIGHT, PAGE_BOTTOM = 15, WIDTH - 15, HEIGHT - 15
-PAGE_TOP_ESTIMATE = 122  # logo top 40 + logo height 51 + date line + 15
-NAV_BUTTON_WIDTH = (PAGE_RIGHT - PAGE_LEFT) / 1.5 / 5
-# "Next" (introduction) and "Import" (selection): right and bottom margins 10.
-NEXT = IMPORT = (round(PAGE_RIGHT - 10 - NAV_BUTTON_WIDTH / 2), PAGE_BOTTOM - 10 - 10)
-# "Finish": right and bottom margins 20, width of its text; aim well inside its right part.
-FINISH = (PAGE_RIGHT - 20 - 25, PAGE_BOTTOM - 20 - 10)
-# The overwrite prompt's box: two thirds of the page, centred, so its bottom moves by only a third
-# of any error in the page top estimate. Probed left of its buttons, below its message.
-_BOX_BOTTOM = (PAGE_TOP_ESTIMATE + PAGE_BOTTOM) / 2 + (PAGE_BOTTOM - PAGE_TOP_ESTIMATE) / 3
-PROMPT_BOX = (WIDTH // 2 - 180, round(_BOX_BOTTOM - 50))
-LIST_PANEL = (WIDTH // 2, PAGE_BOTTOM - 10 - 25 - 10 - 20)  # selection page, below the rows
-# "Change" (introduction): right margin 10; its height follows the text above it, so the test
-# looks for it down this column. "Continue" on the folder confirmation: right and bottom margins 15
-# inside the prompt's box.
-CHANGE_X = round(PAGE_RIGHT - 10 - NAV_BUTTON_WIDTH / 2)
-CONTINUE = (round(WIDTH / 2 + (PAGE_RIGHT - PAGE_LEFT) / 1.5 / 2 - 15 - 40),
-            round(_BOX_BOTTOM - 15 - 12))
-# "Revert" on the folder confirmation ("Skip" on the overwrite prompt): as wide as the navigation
-# buttons, 15 px left of "Continue".
-REVERT = (round(CONTINUE[0] - NAV_BUTTON_WIDTH - 15), CONTINUE[1])
-PROGRESS_BAR = (WIDTH // 2, 178)  # progress page; background on the completion page
-
-BACKGROUND = (0x22, 0x22, 0x22)
-LIST_PANEL_COLOUR = (0x49, 0x49, 0x49)
-PROMPT_BOX_COLOUR = (0x3D, 0x3D, 0x3D)
-
-INSTALLATION = ("Program Files (x86)", "QNT Veridalis", "Tessaron", "VEXA2")
-CATALOGUE_PACKAGES = ["R27K-04-0201.PlateDefinition", "H27K-01-0201.PlateDefinition",
-                      "D27W-01-0201.PlateDefinition"]
-REPLACEMENT_PACKAGE = "R27N-01-0201.PlateDefinition"
-GUIDES = ["H27K-01", "H27P-03", "R27K-04", "H27B-03", "H27J-02", "R27G-02", "D27W-01", "D27S-03",
-          "R27N-01"]
-WITHDRAWN = [("Help", "R27V-02 User Guide.pdf"), ("Plates", "R27V-02-0201.PlateDefinition"),
-             ("Plates", "G27S-01-0201.PlateDefinition")]
-CUSTOM_PACKAGE = "Z27X-09-0201.PlateDefinition"  # a package of the user's own, to be left alone
 PICKED_FOLDER = "picked installation"  # in the Wine user's home, picked with "Change"
 # Picked for the folder confirmation's picture, in the home folder that the chooser opens in; the
 # path shown begins with the temporary folder's, whose name is therefore fixed in --screenshots.
 FOLDER_IN_PICTURES = "vexa2 backup"
 SCREENSHOTS_ROOT = "vexa-plate-importer-screenshots"
 
-CONFIG_BEFORE = (
-    b"[General]\r\n"
-    b"Language=en\r\n"
-    b"PlateNames=G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition,"
-    b"Z27X-09 - Custom Plate/Manifold KR/Z27X-09-0201.PlateDefinition,"
-    b"R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition\r\n"
-    b"LastProtocol=C:\\Data\\Protocols\\run 12.prt\r\n"
-    b"\r\n"
-    b"[Window]\r\n"
-    b"Geometry=@ByteArray(\\x1\\xd9\\xd0\\xcb)\r\n")
-PLATE_NAMES_AFTER = (
-    b"PlateNames="
-    b"D27W-01 - VEXA Mesh Trap Plate/Manifold KR/D27W-01-0201.PlateDefinition,"
-    b"H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition,"
-    b"R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition,"
-    b"R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition,"
-    b"Z27X-09 - Custom Plate/Manifold KR/Z27X-09-0201.PlateDefinition")
-CONFIG_AFTER = CONFIG_BEFORE.replace(CONFIG_BEFORE.split(b"\r\n")[2], PLATE_NAMES_AFTER)
-
-# How long whatever appears in the wizard's window takes no input; a deliberate user waits longer.
-SETTLE_TIME = 0.5
-
-LOG_NAME = re.compile(r"^\d{2}-\w{3}-\d{4}-\d{2}_\d{2}_updateLog\.log$")
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_until(what, predicate, timeout, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = predicate()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure("timed out after %g s waiting for %s" % (timeout, what))
-        time.sleep(interval)
-
-
-def close_like_window_manager(display, window):
-    """What a window manager does when the user closes a window."""
-    try:
-        x11_close_window.close_like_window_manager(display, window)
-    except x11_close_window.X11Error as error:
-        raise Failure(str(error)) from None
-
-
-def run_scenarios(environment, scenarios, setup, on_failure=None):
-    """setup(), then each (name, scenario) in turn, each told PASS or FAIL as it ends. The wizards
-    that a scenario started end with it, and the environment is stopped at the end whatever
-    happened. Returns the names of those that failed, "setup" if setup() did."""
-    failed = []
-    try:
-        setup()
-        for name, scenario in scenarios:
-            try:
-                scenario(environment)
-                print("PASS %s" % name, flush=True)
-            except Failure as failure:
-                failed.append(name)
-                print("FAIL %s: %s" % (name, failure), flush=True)
-                if on_failure:
-                    on_failure(environment)
-            finally:
-                for wizard in environment.wizards:
-                    wizard.kill()
-                environment.wizards.clear()
-    except Failure as failure:
-        failed.append("setup")
-        print("FAIL setup: %s" % failure, flush=True)
-    finally:
-        environment.stop()
-    return failed
-
-
-def summary(failed, started, artifacts):
-    """Prints how the run ended and returns the exit code."""
-    print("%s after %.1f s; screenshots and program output in %s"
-          % ("failed: " + ", ".join(failed) if failed else "passed",
-             time.monotonic() - started, artifacts))
-    return 1 if failed else 0
-
-
-# --- The test environment -------------------------------------------------------------------------
-
-class Environment:
-    def __init__(self, args, root=None):
-        """root, when given, is the temporary folder's fixed path; it is made afresh."""
-        self.args = args
-        if root:
-            os.makedirs(root, mode=0o700)
-            self.root = root
-        else:
-            self.root = tempfile.mkdtemp(prefix="vexa-e2e-")
-        self.home = os.path.join(self.root, "home")
-        # Where the native Bottles keeps a bottle, so that the wizard can also find it by itself.
-        self.prefix = os.path.join(self.home, ".local", "share", "bottles", "bottles", "VEXA")
-        os.makedirs(self.home)
-        runtime = os.path.join(self.root, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.user = pwd.getpwuid(os.getuid()).pw_name
-        self.xvfb = None
-        self.display = None
-        self.wizards = []
-        self.installation_in_drive_c = INSTALLATION
-        self.profile = self.user  # the Windows profile in the prefix's drive_c/users
-        self.pictures = os.path.join(args.artifacts, "screenshots")
-
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("QT_", "XDG_", "WINE", "DISPLAY", "WAYLAND", "XAUTHORITY"))}
-        env.update({
-            "HOME": self.home, "USER": self.user, "LOGNAME": self.user,
-            "XDG_RUNTIME_DIR": runtime,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-            "LC_ALL": "C.UTF-8",
-            "WINEPREFIX": self.prefix, "WINEDEBUG": "-all",
-        })
-        self.env = env
-
-    # Xvfb picks a free display number itself and reports it through -displayfd. At 96 dots per
-    # inch the display is at 100 %: the wizard grows with a display's DPI.
-    def start_x_server(self, screen="1024x768x24", dpi=96):
-        read_end, write_end = os.pipe()
-        log = open(os.path.join(self.args.artifacts, "xvfb.log"), "wb")
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-dpi", str(dpi),
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-            start_new_session=True, env=self.env)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            remaining = deadline - time.monotonic()
-            check(remaining > 0, "Xvfb reported no display number")
-            ready, _, _ = select.select([read_end], [], [], remaining)
-            if ready:
-                chunk = os.read(read_end, 16)
-                check(chunk, "Xvfb ended before reporting a display number")
-                number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        self.env["DISPLAY"] = self.display
-
-    def make_wine_prefix(self):
-        env = dict(self.env)
-        env.pop("DISPLAY", None)
-        # No Mono or Gecko: wineboot would offer to download them.
-        env["WINEDLLOVERRIDES"] = "mscoree=;mshtml="
-        log = os.path.join(self.args.artifacts, "wineboot.log")
-        os.makedirs(os.path.dirname(self.prefix))  # Wine makes the prefix, not the folders above
-        with open(log, "wb") as out:
-            try:
-                subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
-                               stdout=out, stderr=out, timeout=120, check=True)
-            except subprocess.TimeoutExpired:
-                raise Failure("wineboot -i took longer than 120 s (see %s)" % log)
-            except subprocess.CalledProcessError as error:
-                raise Failure("wineboot -i failed with %d (see %s)" % (error.returncode, log))
-            # Wine writes the prefix's registry files, system.reg among them, only as its server
-            # ends; until then the folder is no Wine prefix to a program that looks for one.
-            try:
-                subprocess.run(["wineserver", "--wait"], env=env, stdin=subprocess.DEVNULL,
-                               stdout=out, stderr=out, timeout=120)
-            except subprocess.TimeoutExpired:
-                raise Failure("the Wine server did not end within 120 s (see %s)" % log)
-            if self.args.windows:
-                # The fonts that a Windows machine draws its dialog font with.
-                fonts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                     "tools", "wine-standard-fonts.sh")
-                if subprocess.run([fonts], env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                  stderr=out, timeout=120).returncode != 0:
-                    raise Failure("%s failed (see %s)" % (fonts, log))
-        roaming = os.path.join(self.drive_c, "users", self.user, "AppData", "Roaming")
-        check(os.path.isdir(roaming), "wineboot made no roaming folder for %s" % self.user)
-        check(os.path.realpath(os.path.join(self.prefix, "dosdevices", "c:"))
-              == os.path.realpath(self.drive_c), "dosdevices/c: does not lead to drive_c")
-        check(os.path.isdir(os.path.join(self.drive_c, "Program Files (x86)")),
-              "the prefix has no Program Files (x86)")
-
-    def reader(self, wizard):
-        """What finds the wizard's buttons by role and name; None: they are clicked by position."""
-        return None
-
-    def stop(self):
-        for wizard in self.wizards:
-            wizard.kill()
-        if os.path.isdir(self.prefix):
-            try:
-                subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            except (OSError, subprocess.TimeoutExpired):
-                pass
-        if self.xvfb and self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait(10)
-        if not self.args.keep:
-            shutil.rmtree(self.root, ignore_errors=True)
-
-    @property
-    def drive_c(self):
-        return os.path.join(self.prefix, "drive_c")
-
-    @property
-    def installation(self):
-        return os.path.join(self.drive_c, *self.installation_in_drive_c)
-
-    @property
-    def config_file(self):
-        return os.path.join(self.drive_c, "users", self.profile, "AppData", "Roaming",
-                            "Veridalis", "Tessaron", "VEXA2", "VEXA2.ini")
-
-    def reset_target(self, config=CONFIG_BEFORE):
-        """An installation with empty Plates and Help folders and the configuration file."""
-        if os.path.exists(self.installation):
-            shutil.rmtree(self.installation)
-        for folder in ("Plates", "Help"):
-            os.makedirs(os.path.join(self.installation, folder))
-        os.makedirs(os.path.dirname(self.config_file), exist_ok=True)
-        with open(self.config_file, "wb") as out:
-            out.write(config)
-
-    def put(self, folder, name, content):
-        with open(os.path.join(self.installation, folder, name), "wb") as out:
-            out.write(content)
-
-    def working_folder(self, name):
-        folder = os.path.join(self.root, "work-" + name)
-        os.makedirs(folder)
-        return folder
-
-
-class Wizard:
-    """One start of an executable under the test's X server, in a working folder of its own."""
-
-    def __init__(self, environment, executable, name, with_wine_prefix=True):
-        self.environment = environment
-        self.name = name
-        self.cwd = environment.working_folder(name)
-        self.output_path = os.path.join(environment.args.artifacts, name + ".out")
-        self.output = open(self.output_path, "wb")
-        env = dict(environment.env)
-        command = [executable]
-        if environment.args.windows:
-            # Qt's windows platform through Wine's X11 driver; Qt's warnings go to stderr as from
-            # a console.
-            command = ["wine", executable]
-            env["WINEDLLOVERRIDES"] = "mscoree=;mshtml="
-            # Wine passes WINEQT_* on as QT_*, and no QT_* of Linux' own.
-            env["WINEQT_FORCE_STDERR_LOGGING"] = "1"
-        else:
-            env["QT_QPA_PLATFORM"] = "xcb"
-        if not with_wine_prefix:
-            del env["WINEPREFIX"]
-        try:
-            self.process = subprocess.Popen(command, cwd=self.cwd, env=env,
-                                            stdin=subprocess.DEVNULL, stdout=self.output,
-                                            stderr=subprocess.STDOUT, start_new_session=True)
-        except OSError as error:
-            self.output.close()
-            raise Failure("cannot start %s: %s" % (executable, error))
-        environment.wizards.append(self)
-        self.window = None
-        self.reader = None
-        self.shot = 0
-        self.size = (WIDTH, HEIGHT)  # of the window's pictures
-
-    def kill(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait(10)
-        self.output.close()
-
-    def xdotool(self, *arguments):
-        return subprocess.run(["xdotool", *arguments], env=self.environment.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
-
-    def visible_windows(self):
-        """Mapped windows of this process, and mapped windows titled like the wizard."""
-        found = set()
-        for criterion in (["--pid", str(self.process.pid)], ["--name", "^%s$" % re.escape(TITLE)]):
-            result = self.xdotool("search", "--onlyvisible", *criterion)
-            found.update(int(line) for line in result.stdout.split())
-        return found
-
-    def ended_early(self):
-        if self.process.poll() is not None:
-            self.output.flush()
-            raise Failure("%s ended with %d before the test was done (see %s)"
-                          % (self.name, self.process.returncode, self.output_path))
-
-    def wait_for_window(self, timeout=30):
-        def found():
-            self.ended_early()
-            windows = self.visible_windows()
-            return windows and sorted(windows)
-        windows = wait_until("the wizard's window", found, timeout, interval=0.02)
-        check(len(windows) == 1, "more than one window: %s" % windows)
-        self.window = windows[0]
-        return self.window
-
-    def update_logs(self):
-        return sorted(name for name in os.listdir(self.cwd) if name.endswith("_updateLog.log"))
-
-    def log_text(self):
-        logs = self.update_logs()
-        check(len(logs) == 1, "expected one update log in %s, found %s" % (self.cwd, logs))
-        with open(os.path.join(self.cwd, logs[0]), "rb") as log:
-            text = log.read().decode("latin-1")
-        if self.environment.args.windows:
-            # A Windows text file: every line ends with CR LF.
-            check("\n" not in text.replace("\r\n", ""), "the update log has a line end without CR")
-            text = text.replace("\r\n", "\n")
-        return text
-
-    def save_window(self, window, label):
-        """A screenshot of another window of the wizard's, such as a dialog."""
-        self.shot += 1
-        path = os.path.join(self.environment.args.artifacts,
-                            "%s-%02d-%s.png" % (self.name, self.shot, label))
-        subprocess.run(["import", "-window", str(window), path], env=self.environment.env,
-                       stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
-        return path
-
-    def geometry(self):
-        result = self.xdotool("getwindowgeometry", "--shell", str(self.window))
-        values = dict(line.split("=", 1) for line in result.stdout.decode().split())
-        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
-
-    def grab(self):
-        result = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "rgb:-"],
-                                env=self.environment.env, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=20)
-        if result.returncode != 0 or len(result.stdout) != self.size[0] * self.size[1] * 3:
-            return None
-        return result.stdout
-
-    def save(self, frame, label):
-        self.shot += 1
-        path = os.path.join(self.environment.args.artifacts,
-                            "%s-%02d-%s.png" % (self.name, self.shot, label))
-        return self.write_png(frame, path)
-
-    def write_png(self, frame, path):
-        # No time stamps, and the compression that import gives a window's picture: a picture
-        # taken again keeps its bytes as long as its pixels stay.
-        result = subprocess.run(["convert", "-size", "%dx%d" % self.size, "-depth", "8",
-                                 "rgb:-", "-strip", "-quality", "85",
-                                 "-define", "png:exclude-chunks=date,time", path],
-                                input=frame, env=self.environment.env, capture_output=True,
-                                timeout=20)
-        check(result.returncode == 0, "convert failed for %s: %s" % (path, result.stderr))
-        return path
-
-    def wait_for_screen(self, label, predicate, timeout=20):
-        """Waits until the window shows what predicate expects and has stopped changing (page
-        transitions slide), so that a click lands on the page that is meant."""
-        previous = None
-        last = None
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            self.ended_early()
-            frame = self.grab()
-            if frame is not None:
-                last = frame
-                if predicate(frame):
-                    if frame == previous:
-                        self.save(frame, label)
-                        return frame
-                    previous = frame
-                else:
-                    previous = None
-            time.sleep(0.15)
-        where = self.save(last, "timeout-" + label) if last else "no screenshot"
-        raise Failure("timed out waiting for the screen '%s' (last seen: %s)" % (label, where))
-
-    def picture(self, name, predicate, timeout=10):
-        """One of the README's pictures, name.png, once the page is there and has stayed the same
-        for a while: a focus frame can follow the page, and Wine repaints late."""
-        frame = self.wait_for_screen(name, predicate)
-        deadline = time.monotonic() + timeout
-        while True:
-            time.sleep(0.3)
-            later = self.grab()
-            if later is not None and later == frame:
-                break
-            check(time.monotonic() < deadline, "the page '%s' did not settle" % name)
-            frame = later
-        return self.write_png(frame, os.path.join(self.environment.pictures, name + ".png"))
-
-    def click(self, point, window=None):
-        """A click in the wizard's window, or in another of its windows such as a dialog; in
-        the wizard's, once what it shows has settled."""
-        if window is None:
-            time.sleep(SETTLE_TIME + 0.5)
-        x, y = point
-        result = self.xdotool("mousemove", "--window", str(window or self.window), str(x), str(y),
-                              "click", "1")
-        check(result.returncode == 0, "xdotool click failed: %s" % result.stderr)
-        # Move away so that the button's hover look does not linger in later screenshots.
-        self.xdotool("mousemove", "--window", str(self.window), "2", "2")
-
-    def wait_for_exit(self, timeout):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure("%s did not end within %g s" % (self.name, timeout))
-
-
-def pixel(frame, point):
-    x, y = point
-    offset = (y * WIDTH + x) * 3
-    return tuple(frame[offset:offset + 3])
-
-
-def shows_intro(frame):
-    return pixel(frame, NEXT) != BACKGROUND and pixel(frame, LIST_PANEL) == BACKGROUND
-
-
-def shows_selection(frame):
-    return pixel(frame, LIST_PANEL) == LIST_PANEL_COLOUR and pixel(frame, IMPORT) != BACKGROUND
-
-
-def shows_prompt(frame):
-    return pixel(frame, PROMPT_BOX) == PROMPT_BOX_COLOUR
-
-
-def shows_completion(frame):
-    return pixel(frame, PROGRESS_BAR) == BACKGROUND and pixel(frame, FINISH) != BACKGROUND \
-        and pixel(frame, LIST_PANEL) == BACKGROUND
-
-
-def read(path):
-    with open(path, "rb") as source:
-        return source.read()
-
-
-def press(wizard, name, point):
-    """The button called name, by role and name where the wizard has a reader, else at point."""
-    if wizard.reader:
-        wizard.reader.press(name)
-    else:
-        wizard.click(point)
-
-
-def wait_for_page(wizard, label, predicate, button):
-    """The page that shows the button called button, or, by position, what predicate expects;
-    then its screenshot, once the page transition is over."""
-    if wizard.reader:
-        wizard.reader.find("push button", button)
-        predicate = bool
-    wizard.wait_for_screen(label, predicate)
-
 
 # --- Scenarios -------------------------------------------------------------------------------------
-
-def start_and_check_start_entry(environment, name, with_wine_prefix=True, by_position=False):
-    wizard = Wizard(environment, environment.args.importer, name, with_wine_prefix)
-    wizard.wait_for_window()
-    # The update log writer is created with the scene, before the window is shown.
-    logs = wizard.update_logs()
-    check(len(logs) == 1, "when the window showed, the working folder held %s" % logs)
-    check(LOG_NAME.match(logs[0]), "unexpected update log name %s" % logs[0])
-    lines = wizard.log_text().split("\n")
-    check(len(lines) >= 2 and lines[1] == "Log file init...",
-          "the update log does not begin with the start entry: %r" % lines[:2])
-    check(re.match(r"^\w{3} \w{3} {1,2}\d{1,2} \d{2}:\d{2}:\d{2} \d{4}$", lines[0]),
-          "the start entry's first line is no date and time: %r" % lines[0])
-    geometry = wizard.geometry()
-    check(geometry[2:] == (WIDTH, HEIGHT), "window size %dx%d" % geometry[2:])
-    if not by_position:
-        wizard.reader = environment.reader(wizard)
-    wait_for_page(wizard, "intro", shows_intro, "Next")
-    return wizard
-
-
-def whole_import(environment, scenario="whole-import", with_wine_prefix=True, choose=None):
-    """choose, when given, picks another installation folder on the introduction page."""
-    environment.reset_target()
-    for folder, name in WITHDRAWN:
-        environment.put(folder, name, b"withdrawn " + name.encode())
-    environment.put("Plates", CUSTOM_PACKAGE, b"the user's own plate")
-    environment.put("Help", "R27K-04 User Guide.pdf", b"an older edition")
-
-    wizard = start_and_check_start_entry(environment, scenario, with_wine_prefix)
-    if choose:
-        choose(environment, wizard)
-    press(wizard, "Next", NEXT)
-    wait_for_page(wizard, "selection", shows_selection, "Import")
-    press(wizard, "Import", IMPORT)
-    wait_until("the end of the run in the update log",
-               lambda: wizard.ended_early() or "\nFinal file: " in wizard.log_text(), 30)
-    wait_for_page(wizard, "completion", shows_completion, "Finish")
-    press(wizard, "Finish", FINISH)
-    code = wizard.wait_for_exit(15)
-    check(code == 0, "exit code %d after Finish" % code)
-
-    assets = environment.args.assets
-    plates = os.path.join(environment.installation, "Plates")
-    help_folder = os.path.join(environment.installation, "Help")
-    expected_plates = sorted(CATALOGUE_PACKAGES + [REPLACEMENT_PACKAGE, CUSTOM_PACKAGE])
-    check(sorted(os.listdir(plates)) == expected_plates, "Plates holds %s" % os.listdir(plates))
-    expected_guides = sorted(guide + " User Guide.pdf" for guide in GUIDES)
-    check(sorted(os.listdir(help_folder)) == expected_guides,
-          "Help holds %s" % os.listdir(help_folder))
-    installed = [(os.path.join(plates, name), os.path.join(assets, "PlateDefinitions", name))
-                 for name in CATALOGUE_PACKAGES + [REPLACEMENT_PACKAGE]]
-    installed += [(os.path.join(help_folder, name), os.path.join(assets, "UserManuals", name))
-                  for name in expected_guides]
-    for path, asset in installed:
-        check(filecmp.cmp(path, asset, shallow=False), "%s differs from %s" % (path, asset))
-        mode = stat.S_IMODE(os.stat(path).st_mode)
-        check(mode & 0o222 == 0, "%s is writable (mode %o)" % (path, mode))
-    check(read(os.path.join(plates, CUSTOM_PACKAGE)) == b"the user's own plate",
-          "the user's own package was changed")
-
-    config = read(environment.config_file)
-    check(config == CONFIG_AFTER, "VEXA2.ini after the import:\n%r\nexpected:\n%r"
-          % (config, CONFIG_AFTER))
-
-    log = wizard.log_text()
-    check(log.count("doNextFileCopy succeeded\n") == 3, "the log does not show three copies")
-    check("New replacement: " + PLATE_NAMES_AFTER.decode() + "\n" in log,
-          "the log does not show the new PlateNames line")
-    check("FAIL" not in log, "the log reports a failure")
-    return wizard
-
-
-def find_change_button(frame):
-    """The first stretch down the "Change" column that is as tall as a button: text above it is
-    shorter."""
-    run = 0
-    for y in range(PAGE_TOP_ESTIMATE - 40, PAGE_BOTTOM):
-        run = run + 1 if pixel(frame, (CHANGE_X, y)) != BACKGROUND else 0
-        if run == 18:
-            return (CHANGE_X, y - 8)
-    raise Failure("no \"Change\" button down x = %d" % CHANGE_X)
-
 
 def pick_folder(environment, wizard, folder):
     """"Change", and folder picked in the chooser, which opens in the user's home folder: Wine's
@@ -808,8 +223,64 @@ def close_at_prompt(environment, wizard):
 CLOSE_POINTS = [
     ("close-intro", lambda environment, wizard: None),
     ("close-selection", close_on_selection),
-    ("close-overwrite-prompt", close_at_prompt),
 ]
+
+CLOSE_HELD = "Close requested during the import: the window stays open until the import has ended"
+
+
+def close_during_import(environment):
+    environment.reset_target()
+    environment.put("Plates", CATALOGUE_PACKAGES[1], b"installed earlier")
+    wizard = start_and_check_start_entry(environment, "close-during-import")
+    plates = os.path.join(environment.installation, "Plates")
+    asset = os.path.join(environment.args.assets, "PlateDefinitions")
+    close_on_selection(environment, wizard)
+    press(wizard, "Import", IMPORT)
+    wait_until("the first copy in the update log",
+               lambda: wizard.ended_early() or "doNextFileCopy succeeded" in wizard.log_text(), 30)
+    close_like_window_manager(environment.display, wizard.window)
+    wait_until("the overwrite question in the update log",
+               lambda: wizard.ended_early() or "Does file Exist: true" in wizard.log_text(), 30)
+    wait_for_page(wizard, "overwrite-prompt-closed", shows_prompt, "Skip")
+    close_like_window_manager(environment.display, wizard.window)
+    time.sleep(1)
+    check(wizard.process.poll() is None, "the wizard ended when closed at the question")
+    check(wizard.log_text().count(CLOSE_HELD + "\n") == 2,
+          "the update log does not record the two requests:\n%s" % wizard.log_text())
+    # Half way: the first package is in, the one asked about untouched, nothing registered yet.
+    check(read(os.path.join(plates, CATALOGUE_PACKAGES[0]))
+          == read(os.path.join(asset, CATALOGUE_PACKAGES[0])), "the first package is not in")
+    check(read(os.path.join(plates, CATALOGUE_PACKAGES[1])) == b"installed earlier",
+          "the package asked about was replaced before the answer")
+    check(read(environment.config_file) == CONFIG_BEFORE, "VEXA2.ini changed before the end")
+
+    press(wizard, "Continue", CONTINUE)
+    wait_until("the end of the run in the update log",
+               lambda: wizard.ended_early() or "\nFinal file: " in wizard.log_text(), 30)
+    wait_for_page(wizard, "completion-after-close", shows_completion, "Finish")
+    close_like_window_manager(environment.display, wizard.window)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after the window was closed on the last page" % code)
+    for package in CATALOGUE_PACKAGES:
+        check(read(os.path.join(plates, package)) == read(os.path.join(asset, package)),
+              "%s is not installed" % package)
+    check(read(environment.config_file) == CONFIG_AFTER, "VEXA2.ini after the import:\n%r"
+          % read(environment.config_file))
+    check(wizard.log_text().count(CLOSE_HELD) == 2, "a close after the import was logged")
+
+
+def small_window(environment):
+    environment.reset_target()
+    wizard = start_and_check_start_entry(environment, "small-window")
+    result = wizard.xdotool("windowsize", str(wizard.window), "320", "180")
+    check(result.returncode == 0, "xdotool windowsize failed: %s" % result.stderr)
+    time.sleep(1)
+    size = wait_until("the window back at its minimum size",
+                      lambda: wizard.geometry()[2:] == (640, 375) and wizard.geometry(), 10)
+    check(size[2:] == (640, 375), "the window is %dx%d" % size[2:])
+    close_like_window_manager(environment.display, wizard.window)
+    code = wizard.wait_for_exit(15)
+    check(code == 0, "exit code %d after the window was closed" % code)
 
 
 def close_window(environment, name, navigate):
@@ -931,16 +402,14 @@ def main():
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
 
-    for tool in ("Xvfb", "wine", "wineboot", "wineserver", "xdotool", "import", "convert"):
-        if not shutil.which(tool):
-            print("%s is missing: scripts/setup.sh --tests installs it" % tool)
-            return 1
     by_role = not args.windows and not args.screenshots
-    if by_role:
-        import atspidriver
-        if atspidriver.missing():
-            print(atspidriver.missing())
-            return 1
+    missing = harness.missing_tool(("Xvfb", "wine", "wineboot", "wineserver", "xdotool", "import",
+                                    "convert"))
+    if not missing and by_role:
+        missing = harness.missing_for_atspi()
+    if missing:
+        print(missing)
+        return 1
 
     scenarios = [("whole-import", whole_import)]
     if args.windows:
@@ -951,6 +420,7 @@ def main():
                       ("crossover-found-at-start", crossover_found_at_start)]
     scenarios += [(name, lambda e, n=name, f=navigate: close_window(e, n, f))
                   for name, navigate in CLOSE_POINTS]
+    scenarios += [("close-during-import", close_during_import), ("small-window", small_window)]
     scenarios += [("broken-scene", broken_scene)]
     # The test takes the pictures too, so that a fault in taking them shows.
     scenarios += PICTURES
@@ -959,7 +429,7 @@ def main():
 
     # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
-    environment = (atspidriver.AccessibleEnvironment if by_role else Environment)(args, root)
+    environment = Environment(args, root)
     if args.screenshots:
         open(marker, "w").close()
         # The software renderer draws the same pixels on every run (OpenGL under Xvfb varies by a
@@ -993,6 +463,4 @@ def main():
 
 
 if __name__ == "__main__":
-    # Run as the module that atspidriver imports, so that its failures are this one's Failure.
-    import wizardendtoendtest
-    sys.exit(wizardendtoendtest.main())
+    sys.exit(main())

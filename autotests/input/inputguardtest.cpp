@@ -3,7 +3,11 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTouchEvent>
+
+#include <utility>
 
 static qint64 testClock = 0;
 
@@ -15,6 +19,7 @@ public:
     {
         setFlag(ItemIsFocusScope);
         setAcceptedMouseButtons(Qt::LeftButton);
+        setAcceptTouchEvents(true);
     }
 
     QStringList received;
@@ -24,6 +29,23 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override { note("release", event); }
     void mousePressEvent(QMouseEvent *) override { received << QStringLiteral("mouse press"); }
     void mouseReleaseEvent(QMouseEvent *) override { received << QStringLiteral("mouse release"); }
+    // Pen strokes reach no item: Qt makes mouse events of those that the window leaves.
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::TabletPress)
+            received << QStringLiteral("pen press");
+        else if (event->type() == QEvent::TabletRelease)
+            received << QStringLiteral("pen release");
+        return false;
+    }
+    void touchEvent(QTouchEvent *event) override
+    {
+        if (event->type() == QEvent::TouchBegin)
+            received << QStringLiteral("touch begin");
+        else if (event->type() == QEvent::TouchEnd)
+            received << QStringLiteral("touch end");
+        event->accept();
+    }
 
 private:
     void note(const char *what, QKeyEvent *event)
@@ -47,8 +69,13 @@ private slots:
     void clicksWaitForTheSettleTime_data();
     void clicksWaitForTheSettleTime();
     void shownSurfacesRestartTheSettleTime();
+    void pointerStrokesAreJudgedWhenMade_data();
+    void pointerStrokesAreJudgedWhenMade();
+    void keyboardNavigationIsToldFromPointing();
 
 private:
+    bool showChange();
+
     std::unique_ptr<QQuickWindow> m_window;
     Recorder *m_recorder = nullptr;
 };
@@ -56,6 +83,15 @@ private:
 void InputGuardTest::initTestCase()
 {
     InputGuard::setClock([] { return testClock; });
+    InputGuard::registerType();
+}
+
+// Something new appears, and the window shows it.
+bool InputGuardTest::showChange()
+{
+    InputGuard *guard = InputGuard::of(m_window.get());
+    guard->restart();
+    return QTest::qWaitFor([guard] { return !guard->isAwaitingFrame(); });
 }
 
 void InputGuardTest::init()
@@ -66,9 +102,11 @@ void InputGuardTest::init()
     m_recorder->setParentItem(m_window->contentItem());
     m_recorder->setSize(QSizeF(100, 100));
     m_recorder->forceActiveFocus();
+    // Before the guard, so that it sees only what the guard lets through.
+    m_window->installEventFilter(m_recorder);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    InputGuard::of(m_window.get())->restart();
+    QVERIFY(showChange());
 }
 
 void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow_data()
@@ -77,7 +115,8 @@ void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow_data()
     // press flagged as auto-repeated, "-Return" a release, "~Return" one flagged as auto-repeated,
     // a number the milliseconds that pass, "new" a new page or question, "out" the keyboard going
     // to another window and coming back. Every event carries the clock as its time stamp, unless
-    // "untimed" came first, as with xdotool.
+    // "untimed" came first, as with xdotool. "stall" and a number: the milliseconds pass for the
+    // window but not for the keyboard, as when the window is busy: later events come that late.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("received"); // what the item got, "; " between
 
@@ -135,6 +174,16 @@ void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow_data()
     QTest::newRow("two strokes, untimed")
         << QStringLiteral("untimed 600 +Tab 50 -Tab 50 +Tab 50 -Tab")
         << QStringLiteral("press Tab at 0; release Tab at 0; press Tab at 0; release Tab at 0");
+    QTest::newRow("made while settling, handled after a stall")
+        << QStringLiteral("600 +Tab 10 -Tab new 350 stall 400 +Return 10 -Return")
+        << QStringLiteral("press Tab at 600; release Tab at 610");
+    QTest::newRow("made once settled, handled after a stall")
+        << QStringLiteral("600 +Tab 10 -Tab new 600 stall 300 +Return 10 -Return")
+        << QStringLiteral("press Tab at 600; release Tab at 610; press Return at 1210; "
+                          "release Return at 1220");
+    QTest::newRow("made before a new question, handled after it")
+        << QStringLiteral("600 +Tab 10 -Tab 600 stall 100 new stall 600 +Return 10 -Return")
+        << QStringLiteral("press Tab at 600; release Tab at 610");
     QTest::newRow("keys are told apart")
         << QStringLiteral("600 +Space 10 +Return 10 -Return 10 -Space")
         << QStringLiteral("press Space at 600; press Return at 610; release Return at 620; release "
@@ -147,18 +196,23 @@ void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow()
     QFETCH(QString, received);
 
     testClock = 0;
-    InputGuard::of(m_window.get())->restart();
+    QVERIFY(showChange());
     const QStringList words = steps.split(QLatin1Char(' '));
     bool timed = true;
+    bool stalled = false;
+    qint64 stamp = 0; // the keyboard's clock
     for (const QString &word : words) {
         bool isNumber = false;
         const int milliseconds = word.toInt(&isNumber);
         if (isNumber) {
             testClock += milliseconds;
+            stamp += std::exchange(stalled, false) ? 0 : milliseconds;
+        } else if (word == QLatin1String("stall")) {
+            stalled = true;
         } else if (word == QLatin1String("untimed")) {
             timed = false;
         } else if (word == QLatin1String("new")) {
-            InputGuard::of(m_window.get())->restart();
+            QVERIFY(showChange());
         } else if (word == QLatin1String("out")) {
             QFocusEvent out(QEvent::FocusOut);
             QCoreApplication::sendEvent(m_window.get(), &out);
@@ -170,7 +224,7 @@ void InputGuardTest::keysActOnlyAsFreshPressesOnASettledWindow()
             const bool release = kind == QLatin1Char('-') || kind == QLatin1Char('~');
             QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key, Qt::NoModifier,
                             QString(), kind == QLatin1Char('*') || kind == QLatin1Char('~'));
-            event.setTimestamp(timed ? ulong(testClock) : 0);
+            event.setTimestamp(timed ? ulong(stamp) : 0);
             QCoreApplication::sendEvent(m_window.get(), &event);
         }
     }
@@ -198,7 +252,7 @@ void InputGuardTest::clicksWaitForTheSettleTime()
     QFETCH(QString, received);
 
     testClock = 0;
-    InputGuard::of(m_window.get())->restart();
+    QVERIFY(showChange());
     testClock += pressedAfter;
     QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     testClock += releasedAfter;
@@ -222,6 +276,11 @@ void InputGuardTest::shownSurfacesRestartTheSettleTime()
         attached->setShown(shown);
         QVERIFY(!guard->isSettled());
         QVERIFY(!attached->takesInput());
+        // Not before a frame shows it, however long that takes; from then on, the settle time.
+        testClock += 5000;
+        QVERIFY(!guard->isSettled());
+        QTRY_VERIFY(!guard->isAwaitingFrame());
+        QVERIFY(!guard->isSettled());
         testClock += InputGuard::settleTime - 1;
         QVERIFY(!guard->isSettled());
         testClock += 1;
@@ -229,6 +288,7 @@ void InputGuardTest::shownSurfacesRestartTheSettleTime()
         QVERIFY(attached->takesInput());
         // Set again to what it is, it changes nothing.
         attached->setShown(shown);
+        QVERIFY(!guard->isAwaitingFrame());
         QVERIFY(guard->isSettled());
     }
     surface->setEnabled(false);
@@ -236,6 +296,123 @@ void InputGuardTest::shownSurfacesRestartTheSettleTime()
     surface->setEnabled(true);
     surface->setVisible(false);
     QVERIFY(!attached->takesInput());
+}
+
+void InputGuardTest::pointerStrokesAreJudgedWhenMade_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("madeAfter"); // the press, after the change was shown
+    QTest::addColumn<int>("handledLate"); // by a busy window
+    QTest::addColumn<bool>("acts");
+
+    for (const char *device : { "mouse", "touch", "pen" }) {
+        QTest::addRow("%s at once", device) << device << 0 << 0 << false;
+        QTest::addRow("%s just before the settle time", device) << device << 499 << 0 << false;
+        QTest::addRow("%s at the settle time", device) << device << 500 << 0 << true;
+        QTest::addRow("%s while settling, handled after it", device)
+            << device << 350 << 400 << false;
+        QTest::addRow("%s once settled, handled late", device) << device << 600 << 300 << true;
+    }
+}
+
+// Taps and pen strokes reach the window before Qt makes mouse events of them; a stroke that goes
+// nowhere goes nowhere whole, and is judged by the moment it was made.
+void InputGuardTest::pointerStrokesAreJudgedWhenMade()
+{
+    QFETCH(QString, device);
+    QFETCH(int, madeAfter);
+    QFETCH(int, handledLate);
+    QFETCH(bool, acts);
+
+    testClock = 1000;
+    QVERIFY(showChange());
+    // The window system's stream of events: one handled at once tells its clock from ours.
+    const QPointF point(50, 50);
+    QMouseEvent move(QEvent::MouseMove, point, point, point, Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    move.setTimestamp(ulong(testClock));
+    QCoreApplication::sendEvent(m_window.get(), &move);
+
+    const ulong made = ulong(testClock + madeAfter);
+    testClock += madeAfter + handledLate;
+    auto send = [&](QEvent::Type type) {
+        if (device == QLatin1String("mouse")) {
+            const bool press = type == QEvent::MouseButtonPress;
+            QMouseEvent event(type, point, point, point, Qt::LeftButton,
+                              press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            event.setTimestamp(made);
+            QCoreApplication::sendEvent(m_window.get(), &event);
+        } else if (device == QLatin1String("touch")) {
+            static QTouchDevice *screen = QTest::createTouchDevice();
+            QTouchEvent::TouchPoint touchPoint(1);
+            const bool begins = type == QEvent::TouchBegin;
+            touchPoint.setState(begins ? Qt::TouchPointPressed : Qt::TouchPointReleased);
+            touchPoint.setPos(point);
+            touchPoint.setScenePos(point);
+            touchPoint.setScreenPos(point);
+            QTouchEvent event(type, screen, Qt::NoModifier, touchPoint.state(), { touchPoint });
+            event.setTimestamp(made);
+            QCoreApplication::sendEvent(m_window.get(), &event);
+        } else {
+            QTabletEvent event(type, point, point, QTabletEvent::Stylus, QTabletEvent::Pen, 0.5, 0,
+                               0, 0, 0, 0, Qt::NoModifier, 1, Qt::LeftButton,
+                               type == QEvent::TabletPress ? Qt::LeftButton : Qt::NoButton);
+            event.setTimestamp(made);
+            QCoreApplication::sendEvent(m_window.get(), &event);
+        }
+    };
+    if (device == QLatin1String("mouse")) {
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonRelease);
+    } else if (device == QLatin1String("touch")) {
+        send(QEvent::TouchBegin);
+        send(QEvent::TouchEnd);
+    } else {
+        send(QEvent::TabletPress);
+        send(QEvent::TabletRelease);
+    }
+    QCOMPARE(m_recorder->received.size(), acts ? 2 : 0);
+}
+
+// The focus ring shows for keyboard users: the keys that move through a dialog and answer it turn
+// it on, a click, a tap or a pen stroke off.
+void InputGuardTest::keyboardNavigationIsToldFromPointing()
+{
+    InputGuard *guard = InputGuard::of(m_window.get());
+    QSignalSpy changes(guard, &InputGuard::keyboardNavigatingChanged);
+    QVERIFY(!guard->isKeyboardNavigating());
+    const QList<std::pair<QString, bool>> steps = {
+        { QStringLiteral("Shift"), false }, { QStringLiteral("Tab"), true },
+        { QStringLiteral("mouse"), false }, { QStringLiteral("Space"), true },
+        { QStringLiteral("A"), true },      { QStringLiteral("touch"), false },
+        { QStringLiteral("Down"), true },   { QStringLiteral("pen"), false },
+        { QStringLiteral("Return"), true },
+    };
+    const QPointF point(50, 50);
+    for (const auto &[step, navigating] : steps) {
+        if (step == QLatin1String("mouse")) {
+            QMouseEvent press(QEvent::MouseButtonPress, point, point, point, Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_window.get(), &press);
+        } else if (step == QLatin1String("touch")) {
+            QTouchEvent::TouchPoint touchPoint(1);
+            touchPoint.setState(Qt::TouchPointPressed);
+            touchPoint.setPos(point);
+            QTouchEvent begin(QEvent::TouchBegin, QTest::createTouchDevice(), Qt::NoModifier,
+                              Qt::TouchPointPressed, { touchPoint });
+            QCoreApplication::sendEvent(m_window.get(), &begin);
+        } else if (step == QLatin1String("pen")) {
+            QTabletEvent press(QEvent::TabletPress, point, point, QTabletEvent::Stylus,
+                               QTabletEvent::Pen, 0.5, 0, 0, 0, 0, 0, Qt::NoModifier, 1,
+                               Qt::LeftButton, Qt::LeftButton);
+            QCoreApplication::sendEvent(m_window.get(), &press);
+        } else {
+            QKeyEvent press(QEvent::KeyPress, QKeySequence::fromString(step)[0], Qt::NoModifier);
+            QCoreApplication::sendEvent(m_window.get(), &press);
+        }
+        QVERIFY2(guard->isKeyboardNavigating() == navigating, qPrintable(step));
+    }
+    QCOMPARE(changes.count(), 7);
 }
 
 QTEST_MAIN(InputGuardTest)

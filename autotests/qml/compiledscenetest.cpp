@@ -82,7 +82,7 @@ void CompiledSceneTest::executableHoldsCompiledDocumentsOnly()
     // source at all: the Windows build links Qt's own QML modules in, with their sources.
     QDir sources(QStringLiteral(QML_SOURCE_DIR));
     const QStringList documentFiles = sources.entryList({ QStringLiteral("*.qml") });
-    QCOMPARE(documentFiles.size(), 8);
+    QCOMPARE(documentFiles.size(), 9);
     for (const QString &document : documentFiles) {
         QFile source(sources.filePath(document));
         QVERIFY(source.open(QIODevice::ReadOnly));

@@ -4,7 +4,8 @@ calls under Wine: in a prefix made by wineboot for the Windows user "labuser", a
 names that user in the update log as the session's, and no other account that it runs as. The
 Linux build (without --windows) names the prefix's user the same way.
 
-The X server, the Wine prefix, the clicks and the checks of the import are wizardendtoendtest's.
+The X server, the Wine prefix, the clicks and the checks of the import are the end-to-end
+harness's.
 """
 
 import argparse
@@ -16,8 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import wizardendtoendtest as e2e  # noqa: E402 (found through the path above)
-from wizardendtoendtest import Failure, check  # noqa: E402
+import harness as e2e  # noqa: E402 (found through the path above)
+from harness import Failure, check  # noqa: E402
 
 USER = "labuser"  # Wine names the prefix's Windows user after $USER
 

@@ -37,7 +37,7 @@ FocusScope {
         onClicked: Qt.quit()
         // The page's only control, and the last one: it takes the keyboard when the page opens,
         // and tells a screen reader how the import ended.
-        InputGuard.shown: enabled && !stackView.busy
+        InputGuard.shown: enabled
         Accessible.description: titleText.text + " " + bodyText.text
     }
 }

@@ -8,14 +8,17 @@ FocusScope {
     id: importProgressPage
 
     property string currentFileText: ""
+    // Until the run's last page is pushed, the window holds a close (main.qml).
+    property bool importRunning: true
 
-    InputGuard.shown: enabled && !stackView.busy
+    // From the first frame of its slide in: the user sees it coming.
+    InputGuard.shown: enabled
 
     // Without a question the keyboard rests on the progress bar, so that a screen reader has
     // something to read.
     function focusFirstControl() {
         if (overWriteWarning.visible)
-            acceptButton.forceActiveFocus()
+            overWriteWarning.takeKeyboard()
         else
             progressBar.forceActiveFocus()
     }
@@ -24,6 +27,7 @@ FocusScope {
     // this page, and StackView refuses a push in the middle of another one. The completion page
     // then follows as soon as this page's own push has finished.
     function pushWhenShown(fileName) {
+        importRunning = false
         if (stackView.currentItem === importProgressPage)
             stackView.push(fileName)
         else
@@ -54,9 +58,9 @@ FocusScope {
         anchors.left: parent.left
         anchors.margins: 20
         Accessible.name: text
-        // Once a file: the counter has moved on before the line does.
-        onTextChanged: progressBar.Accessible.description = text + ", " + progressLabel.numBer
-                       + " of " + operationsManager.totalOperations
+        // Once a step: the counter has moved on before the line does.
+        onTextChanged: importProgressPage.tellStep(text + ", " + progressLabel.numBer + " of "
+                                                   + operationsManager.totalOperations)
     }
 
     ProgressBar {
@@ -69,10 +73,38 @@ FocusScope {
         anchors.rightMargin: 20
         activeFocusOnTab: true
         focus: true
-        // Qt's accessibility bridge gives a progress bar no value, so its name says how far the
-        // run is. Qt 5 has no live regions: the description, which a screen reader reads as it
-        // changes while the bar has the keyboard, says what the run does (operationText).
-        Accessible.name: Math.round(value * 100) + " %"
+        // Named by the step, described by how far the run is (Qt's bridge gives a progress bar no
+        // value of its own): both set once a step, by tellStep().
+        Accessible.name: ""
+    }
+
+    // Each step is heard as it begins, while the bar has the keyboard. Qt 5 has no live regions,
+    // and the two bridges differ in what a reader hears: UI Automation passes the bar's new name
+    // on, and Narrator and NVDA read a new name of the control that has the keyboard; AT-SPI
+    // passes the object instead of its new name or description, which Orca 43 cannot read, but
+    // Orca reads a notification as it appears. One notification a step: a reader that reads
+    // the events late still finds each one's own text, and Orca drops an event that a later
+    // one of the same object follows. The first step is heard with the bar itself, when the
+    // keyboard reaches it.
+    ListModel {
+        id: heardSteps
+    }
+
+    Repeater {
+        model: heardSteps
+        delegate: Item {
+            visible: false
+            Accessible.role: Accessible.Notification
+            Accessible.name: model.step
+            Component.onCompleted: visible = true
+        }
+    }
+
+    function tellStep(step) {
+        progressBar.Accessible.name = step
+        progressBar.Accessible.description = Math.round(progressBar.value * 100) + " %"
+        if (progressBar.activeFocus)
+            heardSteps.append({ "step": step })
     }
 
     Text {
@@ -86,84 +118,22 @@ FocusScope {
         Accessible.name: text
     }
 
-    Rectangle {
+    ConfirmationOverlay {
         id: overWriteWarning
         property string existingFileName: importProgressPage.currentFileText
-        visible: false
-        color: Qt.rgba(0, 0, 0, 0.5)
-        onVisibleChanged: {
-            if (visible) {
-                width = importProgressPage.width
-                height = importProgressPage.height
-            } else {
-                width = 0
-                height = 0
-            }
+        message: existingFileName.indexOf(".PlateDefinition") !== -1
+                 ? "An existing file name already exists for " + existingFileName + ", overwriting may cause any custom loading protocols to be deleted. Would you like to continue or skip?"
+                 : "An existing file name already exists for " + existingFileName + ", overwrite?"
+        acceptText: qsTr("Continue")
+        rejectText: qsTr("Skip")
+        returnFocusTo: progressBar
+        onAccepted: {
+            hide()
+            operationsManager.duplicateFileOperation(true)
         }
-        enabled: visible
-        InputGuard.shown: visible
-        // Shown, the prompt takes the keyboard; answered, it gives it back before it goes, so
-        // that the keyboard never rests on the stack.
-        onEnabledChanged: if (enabled && importProgressPage.enabled) acceptButton.forceActiveFocus()
-        function hide() {
-            progressBar.forceActiveFocus()
-            visible = false
-        }
-        Keys.onEscapePressed: revertButton.clicked()
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: errorText.text
-
-        Rectangle {
-            id: dialogBox
-            color: "#3d3d3d"
-            anchors.centerIn: parent
-            width: parent.width / 1.5
-            height: parent.height / 1.5
-        }
-
-        Text {
-            id: errorText
-            text: overWriteWarning.existingFileName.indexOf(".PlateDefinition") !== -1
-                  ? "An existing file name already exists for " + overWriteWarning.existingFileName + ", overwriting may cause any custom loading protocols to be deleted. Would you like to continue or skip?"
-                  : "An existing file name already exists for " + overWriteWarning.existingFileName + ", overwrite?"
-            color: "white"
-            font.pixelSize: 12
-            width: dialogBox.width
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            anchors.top: dialogBox.top
-            anchors.topMargin: 20
-            anchors.horizontalCenter: dialogBox.horizontalCenter
-        }
-
-        Button {
-            id: revertButton
-            text: qsTr("Skip")
-            width: dialogBox.width / 5
-            anchors.right: acceptButton.left
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                overWriteWarning.hide()
-                operationsManager.duplicateFileOperation(false)
-            }
-            KeyNavigation.tab: acceptButton
-            KeyNavigation.backtab: acceptButton
-        }
-
-        Button {
-            id: acceptButton
-            text: qsTr("Continue")
-            width: dialogBox.width / 5
-            anchors.right: dialogBox.right
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                overWriteWarning.hide()
-                operationsManager.duplicateFileOperation(true)
-            }
-            KeyNavigation.tab: revertButton
-            KeyNavigation.backtab: revertButton
+        onRejected: {
+            hide()
+            operationsManager.duplicateFileOperation(false)
         }
     }
 }

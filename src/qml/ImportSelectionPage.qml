@@ -8,7 +8,8 @@ import Veridalis 1.0
 FocusScope {
     id: settingsPage
 
-    InputGuard.shown: enabled && !stackView.busy
+    // From the first frame of its slide in: the user sees it coming.
+    InputGuard.shown: enabled
 
     function focusFirstControl() {
         focusRow(0)
@@ -105,9 +106,6 @@ FocusScope {
                 Keys.onUpPressed: settingsPage.focusRow(index - 1)
                 Keys.onDownPressed: settingsPage.focusRow(index + 1)
                 Accessible.name: model.name
-                // Qt would tick a box for assistive technology even on a covered page.
-                Accessible.onPressAction: if (InputGuard.takesInput()) checked = !checked
-                Accessible.onToggleAction: if (InputGuard.takesInput()) checked = !checked
                 // The box alone; the style's focus frame around the empty label would stand
                 // beside it as a stray oval.
                 style: CheckBoxStyle {

@@ -7,11 +7,12 @@ import Veridalis 1.0
 FocusScope {
     id: root
 
-    InputGuard.shown: enabled && !stackView.busy
+    // From the first frame of its slide in: the user sees it coming.
+    InputGuard.shown: enabled
 
     function focusFirstControl() {
         if (pathChangeWarning.visible)
-            acceptButton.forceActiveFocus()
+            pathChangeWarning.takeKeyboard()
         else
             installationPathTextField.forceActiveFocus()
     }
@@ -102,87 +103,24 @@ FocusScope {
         onClicked: stackView.push("ImportSelectionPage.qml")
     }
 
-    // The controls beneath stay enabled, since the mouse reaches them through the overlay; the
-    // keyboard stays on the overlay's own buttons.
-    Rectangle {
+    ConfirmationOverlay {
         id: pathChangeWarning
-        visible: false
-        color: Qt.rgba(0, 0, 0, 0.5)
-        onVisibleChanged: {
-            if (visible) {
-                width = root.width
-                height = root.height
-            } else {
-                width = 0
-                height = 0
-            }
+        message: "Changing folder location may prevent files from properly updating. Would you like to continue or revert back to default location?"
+        messageInBox: true
+        acceptText: qsTr("Continue")
+        rejectText: qsTr("Revert")
+        returnFocusTo: changeInstallationPathButton
+        // A screen reader reads the question as the alert that "Continue" lies in, then the
+        // button: described by the folder that it keeps.
+        acceptDescription: installationPathTextField.text
+        onAccepted: {
+            currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(installationPathTextField.text))
+            hide()
         }
-        enabled: visible
-        InputGuard.shown: visible
-        // Shown, it takes the keyboard; answered, it gives it back to "Change", which led to it,
-        // before it goes, so that the keyboard never rests on the stack.
-        onEnabledChanged: if (enabled) acceptButton.forceActiveFocus()
-        function hide() {
-            changeInstallationPathButton.forceActiveFocus()
-            visible = false
-        }
-        Keys.onEscapePressed: revertButton.clicked()
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: errorText.text
-
-        Rectangle {
-            id: dialogBox
-            color: "#3d3d3d"
-            anchors.centerIn: parent
-            width: parent.width / 1.5
-            height: parent.height / 1.5
-
-            Text {
-                id: errorText
-                text: "Changing folder location may prevent files from properly updating. Would you like to continue or revert back to default location?"
-                color: "white"
-                font.pixelSize: 12
-                width: parent.width
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                anchors.top: parent.top
-                anchors.topMargin: 20
-                anchors.horizontalCenter: parent.horizontalCenter
-            }
-        }
-
-        Button {
-            id: revertButton
-            text: qsTr("Revert")
-            width: dialogBox.width / 5
-            anchors.right: acceptButton.left
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                installationPathTextField.text = currentInstallation.defaultPath()
-                currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(currentInstallation.defaultPath()))
-                pathChangeWarning.hide()
-            }
-            KeyNavigation.tab: acceptButton
-            KeyNavigation.backtab: acceptButton
-        }
-
-        Button {
-            id: acceptButton
-            text: qsTr("Continue")
-            width: dialogBox.width / 5
-            anchors.right: dialogBox.right
-            anchors.bottom: dialogBox.bottom
-            anchors.margins: 15
-            onClicked: {
-                currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(installationPathTextField.text))
-                pathChangeWarning.hide()
-            }
-            KeyNavigation.tab: revertButton
-            KeyNavigation.backtab: revertButton
-            // The question may come while the window is still busy with the folder chooser, when
-            // an alert goes unheard; with the button that has the keyboard it is read.
-            Accessible.description: errorText.text
+        onRejected: {
+            installationPathTextField.text = currentInstallation.defaultPath()
+            currentInstallation.setCurrentInstallationPath(currentInstallation.windowsPahtify(currentInstallation.defaultPath()))
+            hide()
         }
     }
 }

@@ -7,7 +7,24 @@ Window {
     visible: true
     width: 640
     height: 375
+    // Smaller, the pages would hide controls that still take the keyboard. Window managers and
+    // Windows keep a window at its minimum; without a window manager the window restores it.
+    minimumWidth: 640
+    minimumHeight: 375
+    onWidthChanged: if (width < minimumWidth) width = minimumWidth
+    onHeightChanged: if (height < minimumHeight) height = minimumHeight
     title: qsTr("Tessaron VEXA2 Plate Importer")
+
+    // As an installer does, the window stays open while the import writes files or waits for an
+    // answer: closed now, it would leave packages copied but not registered. The update log
+    // records the request.
+    onClosing: {
+        var page = stackView.currentItem
+        if (page && page.importRunning) {
+            close.accepted = false
+            mainLogger.logIt("Close requested during the import: the window stays open until the import has ended")
+        }
+    }
 
     // The control that has the keyboard: the item that has it, or the control it belongs to, as
     // the field's own text input belongs to the field.
@@ -20,12 +37,14 @@ Window {
 
     // A screen reader hears of the keyboard's place from a change of it; the first page takes
     // it before the window shows, and a control can take it while the window waits for the
-    // folder chooser. So it is given again whenever the window becomes active.
+    // folder chooser. Giving it again to the control that has it changes nothing, so whenever
+    // the window becomes active the keyboard goes by the background, which has no accessible
+    // object and is not heard, and comes back: a real focus change that the bridge reports.
     onActiveChanged: {
         var control = focusedControl
         if (!active || !control)
             return
-        stackView.forceActiveFocus()
+        bg.forceActiveFocus()
         control.forceActiveFocus()
     }
 
@@ -96,6 +115,10 @@ Window {
         anchors.bottom: parent.bottom
         anchors.top: updateText.bottom
         anchors.margins: 15
+        // Left out of the accessibility tree, so that the pages' objects are the window's: a
+        // screen reader announced the stack (whose role Qt fixes as a layered pane) as an unnamed
+        // pane whenever the keyboard came into it from the window.
+        Accessible.ignored: true
 
         // Only the page on top takes focus, keys and the actions of assistive technology; the
         // one beneath is disabled also while it still slides away. A page is made enabled, so
@@ -131,12 +154,14 @@ Window {
     }
 
     // Where the keyboard is: a ring around the control that has it, dark against the light
-    // control and light against the dark page behind it, whatever the control's style shows.
+    // control and light against the dark page behind it, whatever the control's style shows. As
+    // in Windows' own dialogs, it shows once the user moves or answers with the keyboard, and goes
+    // with the next click or tap.
     Rectangle {
         id: focusRing
         property Item control: focusedControl
         parent: control ? control : bg
-        visible: control !== null
+        visible: control !== null && InputGuard.keyboardNavigating
         anchors.fill: parent
         anchors.margins: -4
         z: 1
