@@ -597,11 +597,16 @@ def press_soon(reader, events, since, role, name, after):
     later), or as soon as the test finds it on the bus; that must be within the settle time.
     Returns how long after it came the press went out."""
     accessible = reader.find(role, name, timeout=20)
-    came = sorted(event["time"] for event in events.read(settle=0) if event["time"] >= since and (
-        (event["role"], event["name"]) == (role, name)
-        or (event["role"] == "alert" and event["event"] == "object:state-changed:showing"
-            and event["on"])))
-    check(came, "no event of %s %r on the bus" % (role, name))
+
+    def first_events():
+        return sorted(event["time"] for event in events.read(settle=0)
+                      if event["time"] >= since and (
+                          (event["role"], event["name"]) == (role, name)
+                          or (event["role"] == "alert"
+                              and event["event"] == "object:state-changed:showing"
+                              and event["on"])))
+    # The recorder may hear of it after the test has found it.
+    came = wait_until("an event of %s %r on the bus" % (role, name), first_events, 5, 0.01)
     time.sleep(max(0.0, came[0] + after - time.monotonic()))
     pressed = time.monotonic()
     check(pressed - came[0] < e2e.SETTLE_TIME - 0.05,
