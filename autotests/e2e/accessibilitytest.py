@@ -587,16 +587,21 @@ def screen_reader_speech(environment):
 
 
 def press_soon(reader, events, since, role, name, after):
-    """"Press" on the object after seconds from when it came (it takes the keyboard as it shows;
-    else its first event on the bus since since), or as soon as the test finds it on the bus; it
-    must be within the settle time. Returns how long after it came the press went out."""
+    """"Press" on the object after seconds from when it came (its first event on the bus since
+    since, or that of the question that holds it, whichever is first: the keyboard may reach it
+    later), or as soon as the test finds it on the bus; that must be within the settle time.
+    Returns how long after it came the press went out."""
     accessible = reader.find(role, name, timeout=20)
-    ours = [event for event in events.read(settle=0)
-            if event["role"] == role and event["name"] == name and event["time"] >= since]
-    came = [event["time"] for event in ours
-            if event["event"] == "object:state-changed:focused" and event["on"]] \
-        or [event["time"] for event in ours]
-    check(came, "no event of %s %r on the bus" % (role, name))
+
+    def first_events():
+        return sorted(event["time"] for event in events.read(settle=0)
+                      if event["time"] >= since and (
+                          (event["role"], event["name"]) == (role, name)
+                          or (event["role"] == "alert"
+                              and event["event"] == "object:state-changed:showing"
+                              and event["on"])))
+    # The recorder may hear of it after the test has found it.
+    came = wait_until("an event of %s %r on the bus" % (role, name), first_events, 5, 0.01)
     time.sleep(max(0.0, came[0] + after - time.monotonic()))
     pressed = time.monotonic()
     check(pressed - came[0] < e2e.SETTLE_TIME - 0.05,

@@ -53,7 +53,8 @@ static QAccessibleInterface *guardAccessibleActions(const QString &, QObject *ob
         if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
             auto *attached = qobject_cast<InputGuardAttached *>(
                 qmlAttachedPropertiesObject<InputGuard>(item, true));
-            attached->guardAccessibleActions(child);
+            if (attached)
+                attached->guardAccessibleActions(child);
         }
     }
     return nullptr;
