@@ -305,13 +305,19 @@ void InputGuardTest::pointerStrokesAreJudgedWhenMade_data()
     QTest::addColumn<int>("handledLate"); // by a busy window
     QTest::addColumn<bool>("acts");
 
-    for (const char *device : { "mouse", "touch", "pen" }) {
-        QTest::addRow("%s at once", device) << device << 0 << 0 << false;
-        QTest::addRow("%s just before the settle time", device) << device << 499 << 0 << false;
-        QTest::addRow("%s at the settle time", device) << device << 500 << 0 << true;
-        QTest::addRow("%s while settling, handled after it", device)
+    QStringList devices = { QStringLiteral("mouse"), QStringLiteral("touch") };
+#if QT_CONFIG(tabletevent)
+    devices << QStringLiteral("pen");
+#endif
+    for (const QString &device : std::as_const(devices)) {
+        const QByteArray name = device.toLatin1();
+        const char *device_ = name.constData();
+        QTest::addRow("%s at once", device_) << device << 0 << 0 << false;
+        QTest::addRow("%s just before the settle time", device_) << device << 499 << 0 << false;
+        QTest::addRow("%s at the settle time", device_) << device << 500 << 0 << true;
+        QTest::addRow("%s while settling, handled after it", device_)
             << device << 350 << 400 << false;
-        QTest::addRow("%s once settled, handled late", device) << device << 600 << 300 << true;
+        QTest::addRow("%s once settled, handled late", device_) << device << 600 << 300 << true;
     }
 }
 
@@ -354,11 +360,13 @@ void InputGuardTest::pointerStrokesAreJudgedWhenMade()
             event.setTimestamp(made);
             QCoreApplication::sendEvent(m_window.get(), &event);
         } else {
+#if QT_CONFIG(tabletevent)
             QTabletEvent event(type, point, point, QTabletEvent::Stylus, QTabletEvent::Pen, 0.5, 0,
                                0, 0, 0, 0, Qt::NoModifier, 1, Qt::LeftButton,
                                type == QEvent::TabletPress ? Qt::LeftButton : Qt::NoButton);
             event.setTimestamp(made);
             QCoreApplication::sendEvent(m_window.get(), &event);
+#endif
         }
     };
     if (device == QLatin1String("mouse")) {
@@ -381,15 +389,25 @@ void InputGuardTest::keyboardNavigationIsToldFromPointing()
     InputGuard *guard = InputGuard::of(m_window.get());
     QSignalSpy changes(guard, &InputGuard::keyboardNavigatingChanged);
     QVERIFY(!guard->isKeyboardNavigating());
-    const QList<std::pair<QString, bool>> steps = {
+    QList<std::pair<QString, bool>> steps = {
         { QStringLiteral("Shift"), false }, { QStringLiteral("Tab"), true },
         { QStringLiteral("mouse"), false }, { QStringLiteral("Space"), true },
         { QStringLiteral("A"), true },      { QStringLiteral("touch"), false },
-        { QStringLiteral("Down"), true },   { QStringLiteral("pen"), false },
-        { QStringLiteral("Return"), true },
+        { QStringLiteral("Down"), true },
     };
+#if QT_CONFIG(tabletevent)
+    // A Qt built without tablet support (the Windows build's) hands pen strokes on as mouse events.
+    steps << std::pair<QString, bool>(QStringLiteral("pen"), false);
+#endif
+    steps << std::pair<QString, bool>(QStringLiteral("Return"), true);
+    int expectedChanges = 0;
+    bool navigating = false;
+    for (const auto &step : std::as_const(steps)) {
+        expectedChanges += step.second != navigating;
+        navigating = step.second;
+    }
     const QPointF point(50, 50);
-    for (const auto &[step, navigating] : steps) {
+    for (const auto &[step, navigating] : std::as_const(steps)) {
         if (step == QLatin1String("mouse")) {
             QMouseEvent press(QEvent::MouseButtonPress, point, point, point, Qt::LeftButton,
                               Qt::LeftButton, Qt::NoModifier);
@@ -401,18 +419,20 @@ void InputGuardTest::keyboardNavigationIsToldFromPointing()
             QTouchEvent begin(QEvent::TouchBegin, QTest::createTouchDevice(), Qt::NoModifier,
                               Qt::TouchPointPressed, { touchPoint });
             QCoreApplication::sendEvent(m_window.get(), &begin);
+#if QT_CONFIG(tabletevent)
         } else if (step == QLatin1String("pen")) {
             QTabletEvent press(QEvent::TabletPress, point, point, QTabletEvent::Stylus,
                                QTabletEvent::Pen, 0.5, 0, 0, 0, 0, 0, Qt::NoModifier, 1,
                                Qt::LeftButton, Qt::LeftButton);
             QCoreApplication::sendEvent(m_window.get(), &press);
+#endif
         } else {
             QKeyEvent press(QEvent::KeyPress, QKeySequence::fromString(step)[0], Qt::NoModifier);
             QCoreApplication::sendEvent(m_window.get(), &press);
         }
         QVERIFY2(guard->isKeyboardNavigating() == navigating, qPrintable(step));
     }
-    QCOMPARE(changes.count(), 7);
+    QCOMPARE(changes.count(), expectedChanges);
 }
 
 QTEST_MAIN(InputGuardTest)
