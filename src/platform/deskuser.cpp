@@ -71,47 +71,27 @@ static bool isPersonSid(const QString &sid)
 // The account of the session's user when it is not the process's own: *desk then has a SID. A
 // true result with none means the process's account is the session's, or nobody is logged on to
 // the session. False when it cannot be told, with the reason in *failure.
-static bool deskAccount(const AccountLookup &lookup, const Account &process, Account *desk,
-                        QString *failure)
+// Without the logon sessions only the name of the session's user is left to go by, and it must
+// resolve.
+static bool deskAccountByName(const AccountLookup &lookup, const Account &process, Account named,
+                              Account *desk, QString *failure)
 {
-    Account named;
-    QString namedFailure;
-    const bool answered = lookup.sessionUser(&named, &namedFailure);
-    const bool someoneNamed = answered && !named.name.isEmpty();
-
-    QVector<Logon> logons;
-    QString logonsFailure;
-    bool listed = lookup.sessionLogons(&logons, &logonsFailure);
-    const auto own = std::find_if(logons.cbegin(), logons.cend(),
-                                  [](const Logon &logon) { return logon.own; });
-    if (listed && own == logons.cend()) {
-        listed = false;
-        logonsFailure = QStringLiteral("LsaEnumerateLogonSessions did not list the process's own "
-                                       "logon");
-    }
-
-    if (!listed) {
-        // Without the logon sessions only a name is left to go by, and it must resolve.
-        if (!answered) {
-            *failure = logonsFailure + QStringLiteral("; ") + namedFailure;
-            return false;
-        }
-        if (!someoneNamed)
-            return true;
-        if (!lookup.accountSid(named.qualifiedName(), &named.sid, &namedFailure)) {
-            *failure = logonsFailure + QStringLiteral("; ") + namedFailure;
-            return false;
-        }
-        if (!sameText(named.sid, process.sid))
-            *desk = named;
+    if (named.name.isEmpty())
         return true;
-    }
+    if (!lookup.accountSid(named.qualifiedName(), &named.sid, failure))
+        return false;
+    if (!sameText(named.sid, process.sid))
+        *desk = named;
+    return true;
+}
 
-    // Logged on to the session by SID: the user at the desk, not the elevation's own logon (its
-    // SID is the process's) nor those of Windows. A user with an administrator's split token
-    // has two logon sessions of the same SID.
+// Logged on to the session by SID: the users at the desk, not the elevation's own logon (its SID
+// is the process's) nor those of Windows. A user with an administrator's split token has two
+// logon sessions of the same SID.
+static QVector<Account> otherPeople(const QVector<Logon> &logons, const Account &process)
+{
     QVector<Account> others;
-    for (const Logon &logon : qAsConst(logons)) {
+    for (const Logon &logon : logons) {
         const Account &account = logon.account;
         if (!logon.interactive || !isPersonSid(account.sid) || sameText(account.sid, process.sid))
             continue;
@@ -119,26 +99,69 @@ static bool deskAccount(const AccountLookup &lookup, const Account &process, Acc
                          [&](const Account &other) { return sameText(other.sid, account.sid); }))
             others.append(account);
     }
-    if (!someoneNamed) {
-        // Nobody named (a service's session) while a person is logged on to it, or several
-        // people with nothing to choose between them.
-        if (others.size() > (answered ? 0 : 1)) {
-            QStringList names;
-            for (const Account &other : qAsConst(others))
-                names.append(other.qualifiedName());
-            *failure = QStringLiteral("logged on to this session: %1 (LsaGetLogonSessionData); "
-                                      "named by Remote Desktop Services: %2")
-                           .arg(names.join(QStringLiteral(", ")),
-                                answered ? QStringLiteral("nobody") : namedFailure);
-            return false;
-        }
-        if (!others.isEmpty())
-            *desk = others.first();
-        return true;
+    return others;
+}
+
+// Nobody named (a service's session) while a person is logged on to it, or several people with
+// nothing to choose between them, is no answer.
+static bool deskAccountUnnamed(const QVector<Account> &others, bool answered,
+                               const QString &namedFailure, Account *desk, QString *failure)
+{
+    if (others.size() > (answered ? 0 : 1)) {
+        QStringList names;
+        for (const Account &other : others)
+            names.append(other.qualifiedName());
+        *failure = QStringLiteral("logged on to this session: %1 (LsaGetLogonSessionData); "
+                                  "named by Remote Desktop Services: %2")
+                       .arg(names.join(QStringLiteral(", ")),
+                            answered ? QStringLiteral("nobody") : namedFailure);
+        return false;
     }
+    if (!others.isEmpty())
+        *desk = others.first();
+    return true;
+}
+
+// The process's logon among the session's, or false with the reason.
+static bool ownLogon(const AccountLookup &lookup, QVector<Logon> *logons, Logon *own,
+                     QString *failure)
+{
+    if (!lookup.sessionLogons(logons, failure))
+        return false;
+    const auto found = std::find_if(logons->cbegin(), logons->cend(),
+                                    [](const Logon &logon) { return logon.own; });
+    if (found == logons->cend()) {
+        *failure = QStringLiteral("LsaEnumerateLogonSessions did not list the process's own "
+                                  "logon");
+        return false;
+    }
+    *own = *found;
+    return true;
+}
+
+static bool deskAccount(const AccountLookup &lookup, const Account &process, Account *desk,
+                        QString *failure)
+{
+    Account named;
+    QString namedFailure;
+    const bool answered = lookup.sessionUser(&named, &namedFailure);
+
+    QVector<Logon> logons;
+    Logon own;
+    QString logonsFailure;
+    if (!ownLogon(lookup, &logons, &own, &logonsFailure)) {
+        if (answered && deskAccountByName(lookup, process, named, desk, &namedFailure))
+            return true;
+        *failure = logonsFailure + QStringLiteral("; ") + namedFailure;
+        return false;
+    }
+
+    const QVector<Account> others = otherPeople(logons, process);
+    if (!answered || named.name.isEmpty())
+        return deskAccountUnnamed(others, answered, namedFailure, desk, failure);
     // Where several accounts are logged on to the session, the session's user is the one at the
     // desk; the others are programs started as someone else ("runas").
-    if (sameName(named, process) || sameName(named, own->account))
+    if (sameName(named, process) || sameName(named, own.account))
         return true;
     QVector<Account> matching;
     std::copy_if(others.cbegin(), others.cend(), std::back_inserter(matching),
@@ -156,8 +179,8 @@ static bool deskAccount(const AccountLookup &lookup, const Account &process, Acc
 // The desk user's roaming folder, expanded as Windows expands it for them at logon: what it set
 // in their "Volatile Environment" first, then their own variables (made of the rest), their
 // profile, name and domain, and the machine's variables.
-static bool roamingFolder(const AccountLookup &lookup, const Account &user, QString *folder,
-                          QString *failure)
+static bool expandedRoamingFolder(const AccountLookup &lookup, const Account &user, QString *folder,
+                                  QString *failure)
 {
     QString storedProfile;
     QString stored;
@@ -188,7 +211,15 @@ static bool roamingFolder(const AccountLookup &lookup, const Account &user, QStr
             : QString();
         return own.isEmpty() ? logon(name) : expandVariables(own, logon);
     };
-    const QString expanded = expandVariables(stored, variable);
+    *folder = expandVariables(stored, variable);
+    return true;
+}
+
+// Whether this process can reach the expanded folder as the user's own: in Windows form with "/"
+// separators in *folder when it can.
+static bool reachableFolder(const AccountLookup &lookup, const Account &user,
+                            const QString &expanded, QString *folder, QString *failure)
+{
     const QString named = QStringLiteral("AppData of %1, %2, ").arg(user.qualifiedName(), expanded);
 
     // Windows would leave such a name as it is, and the folder would be none of the user's.
@@ -218,6 +249,14 @@ static bool roamingFolder(const AccountLookup &lookup, const Account &user, QStr
         return false;
     }
     return true;
+}
+
+static bool roamingFolder(const AccountLookup &lookup, const Account &user, QString *folder,
+                          QString *failure)
+{
+    QString expanded;
+    return expandedRoamingFolder(lookup, user, &expanded, failure)
+        && reachableFolder(lookup, user, expanded, folder, failure);
 }
 
 ConfigurationOwner configurationOwner(const AccountLookup &lookup)
