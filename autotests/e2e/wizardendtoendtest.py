@@ -22,7 +22,7 @@ Scenarios:
                  closed right after a copy and again at the overwrite question: the window stays
                  open, the run goes on to its last page once the question is answered, the update
                  log records both requests; closed then, it ends.
-  small-window   the window resized to 320 x 180 keeps its minimum size, 640 x 375.
+  small-window   the window resized to 320 x 180 keeps its minimum size, 640 x 375 (Linux build).
   broken-scene   the wizard built with a main scene that the QML engine refuses: -1, no window.
   pictures-import
                  every page of an import for the README, with a package installed earlier: a
@@ -51,6 +51,7 @@ import time
 
 import harness
 from harness import (CATALOGUE_PACKAGES, CONFIG_AFTER, CONFIG_BEFORE, CONTINUE, FINISH, IMPORT,
+                     Failure,
                      INSTALLATION, NEXT, REVERT, Environment, Wizard, check,
                      close_like_window_manager, find_change_button, press, read, run_scenarios,
                      shows_completion, shows_intro, shows_prompt, shows_selection,
@@ -275,9 +276,12 @@ def small_window(environment):
     result = wizard.xdotool("windowsize", str(wizard.window), "320", "180")
     check(result.returncode == 0, "xdotool windowsize failed: %s" % result.stderr)
     time.sleep(1)
-    size = wait_until("the window back at its minimum size",
-                      lambda: wizard.geometry()[2:] == (640, 375) and wizard.geometry(), 10)
-    check(size[2:] == (640, 375), "the window is %dx%d" % size[2:])
+    try:
+        wait_until("the window back at its minimum size",
+                   lambda: wizard.geometry()[2:] == (640, 375), 10)
+    except Failure:
+        raise Failure("the window is %dx%d, not back at its minimum size"
+                      % wizard.geometry()[2:]) from None
     close_like_window_manager(environment.display, wizard.window)
     code = wizard.wait_for_exit(15)
     check(code == 0, "exit code %d after the window was closed" % code)
@@ -420,7 +424,13 @@ def main():
                       ("crossover-found-at-start", crossover_found_at_start)]
     scenarios += [(name, lambda e, n=name, f=navigate: close_window(e, n, f))
                   for name, navigate in CLOSE_POINTS]
-    scenarios += [("close-during-import", close_during_import), ("small-window", small_window)]
+    scenarios += [("close-during-import", close_during_import)]
+    if not args.windows:
+        # Windows itself keeps a window from being sized below its minimum as the user drags its
+        # frame. Under Wine a resize made behind Wine's back on a bare X server, as here, never
+        # reaches the program, with or without a window manager: docs/windows.md has the check on
+        # Windows.
+        scenarios += [("small-window", small_window)]
     scenarios += [("broken-scene", broken_scene)]
     # The test takes the pictures too, so that a fault in taking them shows.
     scenarios += PICTURES
