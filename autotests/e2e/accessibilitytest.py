@@ -22,7 +22,8 @@ Scenarios:
                  settled, each acts.
   deliberate-after-slide
                  a click on the first check box and Return on the overwrite question, 600 and
-                 650 ms after the page that shows them began to slide in: each acts at once.
+                 650 ms after the bus tells that the page or question that shows them appeared
+                 (no earlier than its first frame): each acts at once.
 
 On every page the tree is checked as a screen reader reads it: every showing control is named,
 the check boxes after their plates, the page's texts are there, and a named control has the
@@ -664,22 +665,25 @@ def deliberate_after_slide(environment):
         keys.expect(["Tab", "Tab"], "push button", "Next")
         result = wizard.xdotool("key", "Return")
         check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
-        pressed = time.monotonic()
+        # Timed from when the bus tells of the new page, which is no earlier than its first frame:
+        # a slow build (the sanitizers') may take a good part of the half second to show it.
         box = reader.find("check box", PLATES[0])
+        appeared = time.monotonic()
         # Where the box stands once the page has slid in (400 ms).
-        time.sleep(max(0.0, pressed + 0.45 - time.monotonic()))
-        time.sleep(max(0.0, pressed + after - time.monotonic()))
+        time.sleep(max(0.0, appeared + 0.45 - time.monotonic()))
+        time.sleep(max(0.0, appeared + after - time.monotonic()))
         click_on(wizard, box)
         time.sleep(0.3)
         check(not states(box).contains(pyatspi.STATE_CHECKED),
-              "a click %g s after Next did not untick the first plate" % after)
+              "a click %g s after the selection page appeared did not untick the first plate"
+              % after)
 
         keys.expect(["Tab", "Tab", "Tab", "Tab"], "push button", "Import")
         result = wizard.xdotool("key", "Return")
         check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
-        pressed = time.monotonic()
         reader.find("alert", overwrite_question(PACKAGES[1]))
-        time.sleep(max(0.0, pressed + after - time.monotonic()))
+        appeared = time.monotonic()
+        time.sleep(max(0.0, appeared + after - time.monotonic()))
         result = wizard.xdotool("key", "Return")
         check(result.returncode == 0, "xdotool key failed: %s" % result.stderr)
         wait_until("the answer", lambda: answers(wizard) == ["shouldOverwrite: true"], 5)
