@@ -38,7 +38,6 @@ import argparse
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -717,20 +716,11 @@ def main():
     args.windows = False
     for name in ("importer", "assets", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    missing = e2e.missing_tool(("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert")) \
-        or e2e.missing_for_atspi()
-    if missing:
-        print(missing)
-        return 1
-    unknown = set(args.scenarios) - {name for name, _ in SCENARIOS}
-    if unknown:
-        print("unknown scenarios: %s" % ", ".join(sorted(unknown)))
-        return 2
-    shutil.rmtree(args.artifacts, ignore_errors=True)
-    os.makedirs(args.artifacts)
-
-    # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
+    status = e2e.prepare_run(args, SCENARIOS, e2e.missing_tool(
+        ("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert"))
+        or e2e.missing_for_atspi())
+    if status is not None:
+        return status
     environment = e2e.Environment(args)
     started = time.monotonic()
 

@@ -182,6 +182,24 @@ def close_like_window_manager(display, window):
         raise Failure(str(error)) from None
 
 
+def prepare_run(args, scenarios, missing):
+    """What a scenario file's main() does before its first scenario: the tools are there (missing
+    says which is not, or None), the scenarios named on the command line exist, the artifacts
+    folder is empty, and a timeout's SIGTERM still lets the cleanup run. An exit status when the
+    run cannot start, else None."""
+    if missing:
+        print(missing)
+        return 1
+    unknown = set(args.scenarios) - {name for name, _ in scenarios}
+    if unknown:
+        print("unknown scenarios: %s" % ", ".join(sorted(unknown)))
+        return 2
+    shutil.rmtree(args.artifacts, ignore_errors=True)
+    os.makedirs(args.artifacts)
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
+    return None
+
+
 def missing_tool(tools):
     """The first of tools that this machine lacks, said so, or None."""
     for tool in tools:
