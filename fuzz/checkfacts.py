@@ -38,7 +38,8 @@ def main():
 
     problems = []
     dictionary = tokens()
-    problems += [f"{DICTIONARY.name}: no token {text!r}" for text in texts if text not in dictionary]
+    problems += [f"{DICTIONARY.name}: no token {text!r}"
+                 for text in texts if text not in dictionary]
     problems += [f"{DICTIONARY.name}: token {token!r} is no enable text of the facts"
                  for token in dictionary if MANIFOLD in token and token not in texts]
     for seed in sorted(CORPUS.iterdir()):
