@@ -26,9 +26,11 @@ PAUSES_MS = 3 * 300
 
 # The configuration file an import finds: a few settings and a PlateNames line that lists a withdrawn
 # plate.
+WITHDRAWN_TEXT = json.loads((benchlib.ROOT / "autotests" / "facts.json").read_text(
+    encoding="utf-8"))["withdrawnEnableTexts"][0]
 CONFIG = (b"[General]\r\nLanguage=en\r\nLastFolder=C:\\Data\\Runs\r\n"
           b"PlateNames=Standard 96 Well/Manifold KR/Std96.PlateDefinition,"
-          b"R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition\r\n"
+          + WITHDRAWN_TEXT.encode() + b"\r\n"
           b"[Window]\r\nGeometry=0,0,1280,1024\r\n")
 
 

@@ -15,14 +15,17 @@ import json
 import os
 import sys
 import time
+from pathlib import Path
 
 KEY = b"PlateNames="
-QUEUED = (b"R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition",
-          b"H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition",
-          b"D27W-01 - VEXA Mesh Trap Plate/Manifold KR/D27W-01-0201.PlateDefinition",
-          b"R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition")
-WITHDRAWN = (b"R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition",
-             b"G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition")
+# The catalogue's plates and the replacement plate, as the wizard's side queues them, and the
+# withdrawn plates: the tests' facts, read before the clock starts.
+with open(Path(__file__).resolve().parent.parent / "autotests" / "facts.json",
+          encoding="utf-8") as _facts:
+    FACTS = json.load(_facts)
+QUEUED = tuple(plate["enableText"].encode()
+               for plate in FACTS["catalogue"] + [FACTS["replacementPlate"]])
+WITHDRAWN = tuple(text.encode() for text in FACTS["withdrawnEnableTexts"])
 
 
 def merge(config, log):

@@ -31,8 +31,8 @@ MEMORY_TARGET = 1.0
 # the disk flush, whose time comes in steps of a few milliseconds, so the medians need more runs.
 SIZES = ((100, "10 KB", 1.0, 5), (10_000, "1 MB", 1.0, 1), (100_000, "10 MB", 1.0, 1))
 SCRIPT = Path(__file__).resolve().parent / "platenames.py"
-WITHDRAWN = ("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition",
-             "G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition")
+WITHDRAWN = tuple(json.loads((benchlib.ROOT / "autotests" / "facts.json").read_text(
+    encoding="utf-8"))["withdrawnEnableTexts"])
 
 
 def config_file(entries):

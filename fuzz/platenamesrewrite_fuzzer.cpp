@@ -9,13 +9,14 @@
 //
 // Input layout: one byte of flags, then optional extra texts each ended by a NUL byte, then with
 // bit 6 two bytes of a size, then the configuration file's bytes.
-//   bit 0..2  queue the three catalogue plates
+//   bit 0..2  queue the first three plates of the catalogue
 //   bit 3     queue an extra text read from the input
 //   bit 4     withdraw an extra text read from the input
 //   bit 5     leave out the replacement plate that every final operation queues
 //   bit 6     read the file through a device that reports the size from the input, not its own
 //   bit 7     that device is sequential, as a pipe is
 
+#include "facts.h"
 #include "fileoperations/platenamesrewrite.h"
 #include "fileoperations/vexaconfigfile.h"
 
@@ -28,18 +29,17 @@
 static const QString plateNamesKey = QStringLiteral("PlateNames=");
 static const QString byteOrderMark = QString::fromLatin1("\xEF\xBB\xBF");
 
-static const QStringList catalogueTexts = {
-    QStringLiteral("R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition"),
-    QStringLiteral(
-        "H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition"),
-    QStringLiteral("D27W-01 - VEXA Mesh Trap Plate/Manifold KR/D27W-01-0201.PlateDefinition"),
-};
-static const QString replacementText
-    = QStringLiteral("R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition");
-static const QStringList withdrawnTexts = {
-    QStringLiteral("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition"),
-    QStringLiteral("G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition"),
-};
+// The real plates, from the tests' facts file.
+static QStringList enableTexts(const QList<Facts::Plate> &plates)
+{
+    QStringList texts;
+    for (const Facts::Plate &plate : plates)
+        texts << plate.enableText;
+    return texts;
+}
+static const QStringList catalogueTexts = enableTexts(Facts::catalogue());
+static const QString replacementText = Facts::replacementPlate().enableText;
+static const QStringList withdrawnTexts = Facts::withdrawnEnableTexts();
 
 [[noreturn]] static void fail(const char *property, const QString &detail = QString())
 {
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The real plates never interfere with the withdrawn texts or the key (no overlap, neither
     // holds the other), so the rewrite must list each of them once queued.
     QStringList realQueued;
-    for (int i = 0; i < catalogueTexts.size(); ++i) {
+    for (int i = 0; i < qMin(3, int(catalogueTexts.size())); ++i) {
         if (flags & (1 << i))
             realQueued << catalogueTexts.at(i);
     }

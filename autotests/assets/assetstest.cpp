@@ -1,3 +1,4 @@
+#include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "temporarywineprefix.h"
 
@@ -24,24 +25,17 @@ void AssetsTest::payloadIsStoredUncompressed_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("magic");
 
-    const QStringList packages = { QStringLiteral("H27K-01"), QStringLiteral("R27K-04"),
-                                   QStringLiteral("D27W-01"), QStringLiteral("R27N-01") };
-    for (const QString &code : packages) {
-        const QString path = QStringLiteral(":/assets/PlateDefinitions/") + code
-            + QStringLiteral("-0201.PlateDefinition");
+    QList<Facts::Plate> plates = Facts::catalogue();
+    plates << Facts::replacementPlate();
+    for (const Facts::Plate &plate : plates) {
+        const QString path = plate.packageResource();
         QTest::newRow(qPrintable(path)) << path << QByteArray("PK\x03\x04");
     }
-    const QStringList guides
-        = { QStringLiteral("H27K-01"), QStringLiteral("H27P-03"), QStringLiteral("R27K-04"),
-            QStringLiteral("H27B-03"), QStringLiteral("H27J-02"), QStringLiteral("R27G-02"),
-            QStringLiteral("D27W-01"), QStringLiteral("D27S-03"), QStringLiteral("R27N-01") };
-    for (const QString &code : guides) {
-        const QString path
-            = QStringLiteral(":/assets/UserManuals/") + code + QStringLiteral(" User Guide.pdf");
+    for (const QString &guide : Facts::guides()) {
+        const QString path = Facts::guideResources() + guide;
         QTest::newRow(qPrintable(path)) << path << QByteArray("%PDF-1.4");
     }
-    QTest::newRow("logo") << QStringLiteral(":/assets/images/KORVALOGO.png")
-                          << QByteArray("\x89PNG\r\n\x1a\n");
+    QTest::newRow("logo") << Facts::logo() << QByteArray("\x89PNG\r\n\x1a\n");
 }
 
 void AssetsTest::payloadIsStoredUncompressed()
@@ -69,12 +63,12 @@ void AssetsTest::installedPackageIsTheCommittedOne()
 
     FileOperationsController controller;
     controller.setRunContext(prefix.runContext());
-    controller.overWriteWithoutAsking(
-        QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition"), plates);
+    const Facts::Plate &plate = Facts::catalogue().at(0);
+    controller.overWriteWithoutAsking(plate.packageResource(), plates);
 
-    QFile installed(prefix.native(plates + QStringLiteral("R27K-04-0201.PlateDefinition")));
-    QFile committed(QStringLiteral(ASSETS_SOURCE_DIR)
-                    + QStringLiteral("/PlateDefinitions/R27K-04-0201.PlateDefinition"));
+    QFile installed(prefix.native(plates + plate.packageFile));
+    QFile committed(QStringLiteral(ASSETS_SOURCE_DIR) + QStringLiteral("/PlateDefinitions/")
+                    + plate.packageFile);
     QVERIFY(installed.open(QIODevice::ReadOnly));
     QVERIFY(committed.open(QIODevice::ReadOnly));
     QCOMPARE(installed.readAll(), committed.readAll());
@@ -83,21 +77,22 @@ void AssetsTest::installedPackageIsTheCommittedOne()
 
 void AssetsTest::logoIsFullSize()
 {
-    const QImage logo(QStringLiteral(":/assets/images/KORVALOGO.png"));
+    const QImage logo(Facts::logo());
     QCOMPARE(logo.size(), QSize(472, 226));
     QVERIFY(logo.hasAlphaChannel());
 }
 
 void AssetsTest::unknownGuideIsNotEmbedded()
 {
-    QVERIFY(!QFile::exists(QStringLiteral(":/assets/UserManuals/R27K_04 User Guide.pdf")));
+    QVERIFY(!QFile::exists(Facts::guideResources() + Facts::misnamedGuide()));
 
-    // Nothing but the listed payload is embedded.
+    // Nothing but the listed payload is embedded: the packages of the catalogue and of the
+    // replacement plate, the guides and the logo.
     int files = 0;
     for (QDirIterator it(QStringLiteral(":/assets"), QDir::Files, QDirIterator::Subdirectories);
          it.hasNext(); it.next())
         ++files;
-    QCOMPARE(files, 14);
+    QCOMPARE(files, Facts::catalogue().size() + 1 + Facts::guides().size() + 1);
 }
 
 QTEST_GUILESS_MAIN(AssetsTest)

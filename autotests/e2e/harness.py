@@ -65,37 +65,36 @@ BACKGROUND = (0x22, 0x22, 0x22)
 LIST_PANEL_COLOUR = (0x49, 0x49, 0x49)
 PROMPT_BOX_COLOUR = (0x3D, 0x3D, 0x3D)
 
-INSTALLATION = ("Program Files (x86)", "QNT Veridalis", "Tessaron", "VEXA2")
-CATALOGUE_PACKAGES = ["R27K-04-0201.PlateDefinition", "H27K-01-0201.PlateDefinition",
-                      "D27W-01-0201.PlateDefinition"]
-REPLACEMENT_PACKAGE = "R27N-01-0201.PlateDefinition"
-GUIDES = ["H27K-01", "H27P-03", "R27K-04", "H27B-03", "H27J-02", "R27G-02", "D27W-01", "D27S-03",
-          "R27N-01"]
-WITHDRAWN = [("Help", "R27V-02 User Guide.pdf"), ("Plates", "R27V-02-0201.PlateDefinition"),
-             ("Plates", "G27S-01-0201.PlateDefinition")]
+# The plates, guides and folders as the tests' facts file writes them out.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "facts.json"),
+          encoding="utf-8") as _facts:
+    FACTS = json.load(_facts)
+INSTALLATION = tuple(FACTS["installationFolder"].split("\\")[1:])  # below the drive
+CATALOGUE_NAMES = [plate["name"] for plate in FACTS["catalogue"]]
+CATALOGUE_PACKAGES = [plate["packageFile"] for plate in FACTS["catalogue"]]
+REPLACEMENT_PACKAGE = FACTS["replacementPlate"]["packageFile"]
+GUIDES = FACTS["guides"]
+WITHDRAWN = [tuple(path.strip("\\").split("\\")) for path in FACTS["withdrawnFiles"]]
 CUSTOM_PACKAGE = "Z27X-09-0201.PlateDefinition"  # a package of the user's own, to be left alone
+_CUSTOM_TEXT = b"Z27X-09 - Custom Plate/Manifold KR/" + CUSTOM_PACKAGE.encode()
+_WITHDRAWN_TEXTS = [text.encode() for text in FACTS["withdrawnEnableTexts"]]
 
 CONFIG_BEFORE = (
     b"[General]\r\n"
     b"Language=en\r\n"
-    b"PlateNames=G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition,"
-    b"Z27X-09 - Custom Plate/Manifold KR/Z27X-09-0201.PlateDefinition,"
-    b"R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition\r\n"
+    b"PlateNames=" + b",".join([_WITHDRAWN_TEXTS[1], _CUSTOM_TEXT, _WITHDRAWN_TEXTS[0]]) + b"\r\n"
     b"LastProtocol=C:\\Data\\Protocols\\run 12.prt\r\n"
     b"\r\n"
     b"[Window]\r\n"
     b"Geometry=@ByteArray(\\x1\\xd9\\xd0\\xcb)\r\n")
-PLATE_NAMES_AFTER = (
-    b"PlateNames="
-    b"D27W-01 - VEXA Mesh Trap Plate/Manifold KR/D27W-01-0201.PlateDefinition,"
-    b"H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition,"
-    b"R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition,"
-    b"R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition,"
-    b"Z27X-09 - Custom Plate/Manifold KR/Z27X-09-0201.PlateDefinition")
+# Sorted by bytes, as the wizard sorts the line.
+PLATE_NAMES_AFTER = b"PlateNames=" + b",".join(sorted(
+    [plate["enableText"].encode() for plate in FACTS["catalogue"]]
+    + [FACTS["replacementPlate"]["enableText"].encode(), _CUSTOM_TEXT]))
 CONFIG_AFTER = CONFIG_BEFORE.replace(CONFIG_BEFORE.split(b"\r\n")[2], PLATE_NAMES_AFTER)
 
 # What the wizard says, as a reader finds and hears it.
-DEFAULT_FOLDER = "C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2"
+DEFAULT_FOLDER = FACTS["installationFolder"]
 FOLDER_QUESTION = ("Changing folder location may prevent files from properly updating. Would you "
                    "like to continue or revert back to default location?")
 COMPLETE = "Installation Complete!"
@@ -908,7 +907,7 @@ def whole_import(environment, scenario="whole-import", with_wine_prefix=True, ch
     for folder, name in WITHDRAWN:
         environment.put(folder, name, b"withdrawn " + name.encode())
     environment.put("Plates", CUSTOM_PACKAGE, b"the user's own plate")
-    environment.put("Help", "R27K-04 User Guide.pdf", b"an older edition")
+    environment.put("Help", FACTS["catalogue"][0]["guideFile"], b"an older edition")
 
     wizard = start_and_check_start_entry(environment, scenario, with_wine_prefix)
     if choose:
@@ -928,7 +927,7 @@ def whole_import(environment, scenario="whole-import", with_wine_prefix=True, ch
     help_folder = os.path.join(environment.installation, "Help")
     expected_plates = sorted(CATALOGUE_PACKAGES + [REPLACEMENT_PACKAGE, CUSTOM_PACKAGE])
     check(sorted(os.listdir(plates)) == expected_plates, "Plates holds %s" % os.listdir(plates))
-    expected_guides = sorted(guide + " User Guide.pdf" for guide in GUIDES)
+    expected_guides = sorted(GUIDES)
     check(sorted(os.listdir(help_folder)) == expected_guides,
           "Help holds %s" % os.listdir(help_folder))
     installed = [(os.path.join(plates, name), os.path.join(assets, "PlateDefinitions", name))

@@ -278,7 +278,7 @@ void DiskFaultsTest::fullDisk()
         if (fullBefore == QLatin1String("final operation") && finished == 1)
             QVERIFY(disk.fillUp(leave));
     };
-    run.start({ QStringLiteral("R27K-04-0201.PlateDefinition") });
+    run.start({ r27kPackage });
     QVERIFY(run.waitForEnd());
 
     QCOMPARE(run.end, end);
@@ -329,8 +329,7 @@ void DiskFaultsTest::folderTurnsReadOnlyBetweenTwoFiles()
             QVERIFY(QFile::setPermissions(platesFolder,
                                           QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     };
-    run.start({ QStringLiteral("R27K-04-0201.PlateDefinition"),
-                QStringLiteral("H27K-01-0201.PlateDefinition") });
+    run.start({ r27kPackage, h27kPackage });
     QVERIFY(run.waitForEnd());
     QFile::setPermissions(platesFolder, Platform::replacementPermissions);
 
@@ -382,7 +381,7 @@ void DiskFaultsTest::unusualConfigurationFile_data()
     const QByteArray oldLine
         = "PlateNames=" + (QStringList(listed) << r27vText).join(QLatin1Char(',')).toLatin1();
     QStringList rewritten = listed;
-    rewritten << ImportRun::enableText(QStringLiteral("R27K-04-0201.PlateDefinition")) << r27nText;
+    rewritten << ImportRun::enableText(r27kPackage) << r27nText;
     std::sort(rewritten.begin(), rewritten.end());
     const QByteArray newLine = "PlateNames=" + rewritten.join(QLatin1Char(',')).toLatin1();
 
@@ -428,7 +427,7 @@ void DiskFaultsTest::unusualConfigurationFile()
     FileOperationsController controller;
     controller.setRunContext(prefix.runContext());
     ImportRun run(&controller);
-    run.start({ QStringLiteral("R27K-04-0201.PlateDefinition") });
+    run.start({ r27kPackage });
     QVERIFY(run.waitForEnd());
 
     QCOMPARE(run.end, end);

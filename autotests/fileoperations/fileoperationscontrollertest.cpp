@@ -229,7 +229,7 @@ void FileOperationsControllerTest::nothingQueuedGoesStraightToTheFinalOperation(
     QCOMPARE(recorder.events(),
              start + finalOperationEvents(r27kText, r27kText + QLatin1Char(',') + r27nText));
     QCOMPARE(QDir(prefix.native(installation + QStringLiteral("\\Plates"))).entryList(QDir::Files),
-             QStringList({ QStringLiteral("R27N-01-0201.PlateDefinition") }));
+             QStringList({ replacementPackage }));
     QCOMPARE(controller.currentOperation(), 0);
     QCOMPARE(controller.progress(), 0.0);
 }
@@ -417,9 +417,8 @@ void FileOperationsControllerTest::failedCopyEndsTheRun()
     const QStringList platesFiles = QDir(prefix.native(installation + QStringLiteral("\\Plates")))
                                         .entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(platesFiles,
-             atDestination == QLatin1String("old file")
-                 ? QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition") })
-                 : QStringList());
+             atDestination == QLatin1String("old file") ? QStringList({ r27kPackage })
+                                                        : QStringList());
 }
 
 void FileOperationsControllerTest::replacementInUnwritableFolderKeepsTheOldFile()
@@ -457,8 +456,7 @@ void FileOperationsControllerTest::replacementInUnwritableFolderKeepsTheOldFile(
                  + QStringLiteral(", from path ") + r27kResource);
     QCOMPARE(contentOf(destination), oldPackage);
     QCOMPARE(modeOf(destination), readOnly);
-    QCOMPARE(QDir(plates).entryList(QDir::Files | QDir::Hidden),
-             QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition") }));
+    QCOMPARE(QDir(plates).entryList(QDir::Files | QDir::Hidden), QStringList({ r27kPackage }));
     QCOMPARE(controller.currentFile(), r27kName);
 }
 

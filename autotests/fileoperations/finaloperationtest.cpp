@@ -1,4 +1,5 @@
 #include "controllerrecorder.h"
+#include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "filesizelimit.h"
 #include "importfixtures.h"
@@ -25,12 +26,8 @@
 
 using namespace ImportFixtures;
 
-static const QString misnamedGuide = QStringLiteral("R27K_04 User Guide.pdf");
-static const QStringList withdrawnFiles = {
-    QStringLiteral("\\Help\\R27V-02 User Guide.pdf"),
-    QStringLiteral("\\Plates\\R27V-02-0201.PlateDefinition"),
-    QStringLiteral("\\Plates\\G27S-01-0201.PlateDefinition"),
-};
+static const QString misnamedGuide = Facts::misnamedGuide();
+static const QStringList withdrawnFiles = Facts::withdrawnFiles();
 
 static QString helpFolder(const TemporaryWinePrefix &prefix)
 {
@@ -225,8 +222,7 @@ void FinalOperationTest::finalOperationRegistersThePlates()
     // Linux has no such attribute: the owner may write, and nothing else changed.
     QCOMPARE(modeOf(config), readOnly | QFileDevice::WriteOwner);
 #endif
-    QCOMPARE(filesIn(platesFolder(prefix)),
-             QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition") }));
+    QCOMPARE(filesIn(platesFolder(prefix)), QStringList({ r27kPackage }));
     QCOMPARE(filesIn(helpFolder(prefix)), QStringList());
     QCOMPARE(controller.currentOperation(), 1);
     QCOMPARE(controller.progress(), 0.5);

@@ -1,5 +1,6 @@
 #include "importfixtures.h"
 
+#include "facts.h"
 #include "installation/installationlayout.h"
 #include "platform/deskuser.h"
 #include "temporarywineprefix.h"
@@ -10,33 +11,28 @@
 namespace ImportFixtures {
 
 const QString installation = TemporaryWinePrefix::installationFolder();
-const QString finalizing = QStringLiteral("Finalizing installation...");
+const QString finalizing = Facts::finalizing();
 
-const QString r27kName = QStringLiteral("\\Plates\\R27K-04-0201.PlateDefinition");
-const QString r27kResource
-    = QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition");
-const QString r27kText = QStringLiteral(
-    "R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition");
-const QString h27kName = QStringLiteral("\\Plates\\H27K-01-0201.PlateDefinition");
-const QString h27kResource
-    = QStringLiteral(":/assets/PlateDefinitions/H27K-01-0201.PlateDefinition");
-const QString h27kText
-    = QStringLiteral("H27K-01 - VEXA Wide Plate/Manifold KR/H27K-01-0201.PlateDefinition");
-const QString r27nText
-    = QStringLiteral("R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition");
-const QString r27vText
-    = QStringLiteral("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition");
-const QString g27sText
-    = QStringLiteral("G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition");
+const QString r27kPackage = Facts::catalogue().at(0).packageFile;
+const QString r27kName = Facts::catalogue().at(0).queuedName();
+const QString r27kResource = Facts::catalogue().at(0).packageResource();
+const QString r27kText = Facts::catalogue().at(0).enableText;
+const QString h27kPackage = Facts::catalogue().at(1).packageFile;
+const QString h27kName = Facts::catalogue().at(1).queuedName();
+const QString h27kResource = Facts::catalogue().at(1).packageResource();
+const QString h27kText = Facts::catalogue().at(1).enableText;
+const QString r27nText = Facts::replacementPlate().enableText;
+const QString r27vText = Facts::withdrawnEnableTexts().at(0);
+const QString g27sText = Facts::withdrawnEnableTexts().at(1);
 
-const QStringList guides = {
-    QStringLiteral("D27S-03 User Guide.pdf"), QStringLiteral("D27W-01 User Guide.pdf"),
-    QStringLiteral("H27B-03 User Guide.pdf"), QStringLiteral("H27J-02 User Guide.pdf"),
-    QStringLiteral("H27K-01 User Guide.pdf"), QStringLiteral("H27P-03 User Guide.pdf"),
-    QStringLiteral("R27G-02 User Guide.pdf"), QStringLiteral("R27K-04 User Guide.pdf"),
-    QStringLiteral("R27N-01 User Guide.pdf"),
-};
-const QString replacementPackage = QStringLiteral("R27N-01-0201.PlateDefinition");
+static QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+const QStringList guides = sorted(Facts::guides());
+const QString replacementPackage = Facts::replacementPlate().packageFile;
 
 const QFileDevice::Permissions readOnly
     = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;

@@ -10,16 +10,18 @@
 
 class TemporaryWinePrefix;
 
-// What the controller tests share: the names of real plates and their resources, and small
-// readers and writers for the files a run leaves behind.
+// What the controller tests share: the names of real plates and their resources (from the facts
+// file, facts.h), and small readers and writers for the files a run leaves behind.
 namespace ImportFixtures {
 
 extern const QString installation;
 extern const QString finalizing;
 
+extern const QString r27kPackage;
 extern const QString r27kName;
 extern const QString r27kResource;
 extern const QString r27kText;
+extern const QString h27kPackage;
 extern const QString h27kName;
 extern const QString h27kResource;
 extern const QString h27kText;

@@ -1,21 +1,17 @@
 #include "fileoperations/platenamesrewrite.h"
 
+#include "facts.h"
 #include "fileoperations/vexaconfigfile.h"
 
 #include <QTest>
 
 // Full enable texts where the real lists matter, one-letter stand-ins where only the order does.
-static const QString r27k = QStringLiteral(
-    "R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition");
-static const QString h27k
-    = QStringLiteral("H27K-01 - VEXA Wide Plate/Manifold KR/H27K-01-0201.PlateDefinition");
-static const QString r27n
-    = QStringLiteral("R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition");
-static const QString r27v
-    = QStringLiteral("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition");
-static const QString g27s
-    = QStringLiteral("G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition");
-static const QStringList withdrawn = { r27v, g27s };
+static const QString r27k = Facts::catalogue().at(0).enableText;
+static const QString h27k = Facts::catalogue().at(1).enableText;
+static const QString r27n = Facts::replacementPlate().enableText;
+static const QStringList withdrawn = Facts::withdrawnEnableTexts();
+static const QString r27v = withdrawn.at(0);
+static const QString g27s = withdrawn.at(1);
 
 static const QString a = QStringLiteral("A");
 static const QString b = QStringLiteral("B");

@@ -1,5 +1,6 @@
 #include "installation/currentinstallationchecker.h"
 
+#include "facts.h"
 #include "installation/installationlayout.h"
 #include "reruntest.h"
 #include "temporaryhome.h"
@@ -10,8 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-static const QString defaultFolder
-    = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+static const QString defaultFolder = Facts::installationFolder();
 
 class CurrentInstallationCheckerTest : public QObject
 {
@@ -161,8 +161,7 @@ void CurrentInstallationCheckerTest::checkNewPath()
 
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
-    const QString folder
-        = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+    const QString folder = defaultFolder;
     QVERIFY(QDir().mkpath(prefix.native(folder)));
     if (plates == QLatin1String("dir"))
         QVERIFY(QDir().mkpath(prefix.native(folder + QStringLiteral("\\Plates"))));

@@ -1,5 +1,6 @@
 #include "platform/qmlruncontext.h"
 
+#include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "temporarywineprefix.h"
 
@@ -54,11 +55,11 @@ void QmlRunContextTest::controllerTakesTheEnginesContext()
     QVERIFY2(controller, qPrintable(component.errorString()));
 
     const QString installation = TemporaryWinePrefix::installationFolder();
-    const QString package = QStringLiteral("\\Plates\\R27K-04-0201.PlateDefinition");
+    const Facts::Plate &plate = Facts::catalogue().at(0);
+    const QString package = plate.queuedName();
     QSignalSpy failed(controller, &FileOperationsController::installationFail);
     QSignalSpy log(controller, &FileOperationsController::logText);
-    controller->addFile(package,
-                        QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition"));
+    controller->addFile(package, plate.packageResource());
     controller->setWorkingPath(installation);
     controller->setTotalOperations(2);
     controller->beginNextFileCopy();

@@ -5,6 +5,7 @@
 #include "temporarywineprefix.h"
 
 #ifndef Q_OS_WIN
+#include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "prefixfixtures.h"
 #include "unprivileged.h"
@@ -297,9 +298,10 @@ void RunContextTest::writesNothingIntoAPrefixOfAnotherUser()
     QVERIFY(home.isValid());
     const QString others = home.filePath(prefix);
     QVERIFY(makeFrontEndPrefix(others, login()));
-    QVERIFY(writeFile(TemporaryHome::installation(others)
-                          + QStringLiteral("/Plates/R27V-02-0201.PlateDefinition"),
-                      "withdrawn"));
+    QVERIFY(writeFile(
+        TemporaryHome::installation(others)
+            + QString(Facts::withdrawnFiles().at(1)).replace(QLatin1Char('\\'), QLatin1Char('/')),
+        "withdrawn"));
     QVERIFY(giveToNobody(others));
     if (fromEnvironment)
         qputenv("WINEPREFIX", QFile::encodeName(others));
@@ -314,10 +316,9 @@ void RunContextTest::writesNothingIntoAPrefixOfAnotherUser()
     QSignalSpy failed(&controller, &FileOperationsController::installationFail);
     QSignalSpy complete(&controller, &FileOperationsController::workComplete);
     QSignalSpy notFound(&controller, &FileOperationsController::couldNotFindVexaConfig);
-    controller.addFile(QStringLiteral("\\Plates\\R27K-04-0201.PlateDefinition"),
-                       QStringLiteral(":/assets/PlateDefinitions/R27K-04-0201.PlateDefinition"));
-    controller.addEnableText(
-        QStringLiteral("R27K-04 - Plate/Manifold KR/R27K-04-0201.PlateDefinition"));
+    const Facts::Plate &plate = Facts::catalogue().at(0);
+    controller.addFile(plate.queuedName(), plate.packageResource());
+    controller.addEnableText(plate.enableText);
     controller.setWorkingPath(folder);
     controller.setTotalOperations(2);
     controller.upgradeFiles();

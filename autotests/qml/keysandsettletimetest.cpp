@@ -14,6 +14,18 @@ class KeysAndSettleTimeTest : public WizardTest
 {
     Q_OBJECT
 
+public:
+    // What a second press meets, shortly after a first one brought it onto the screen.
+    enum class Target {
+        FirstCheckBox, // the selection page's, after Next
+        Change, // the introduction page's, after the folder confirmation
+        Question, // the first overwrite question, after Import
+        FailurePageFinish, // after Import, when the copy fails
+        SecondQuestion, // after the first question was declined
+        CompletionPageFinish, // after the last question
+    };
+    Q_ENUM(Target)
+
 private slots:
     void focusFollowsThePages();
     void tabOrderIsReadingOrder();
@@ -319,32 +331,34 @@ void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime_data()
 {
     // A first, deliberate press brings something new onto the screen; a second one, quick or
     // heavy-handed, comes that long after it appeared.
-    QTest::addColumn<QString>("situation");
+    QTest::addColumn<Target>("target");
     QTest::addColumn<int>("key"); // 0: a click on the control that has the keyboard
     QTest::addColumn<int>("after");
     QTest::addColumn<bool>("acts");
 
-    const QList<std::tuple<const char *, int>> situations = {
-        { "Space on Next, then on the first check box", Qt::Key_Space },
-        { "Return on the folder confirmation, then on Change", Qt::Key_Return },
-        { "Return on Import, then on the question", Qt::Key_Return },
-        { "Return on Import, then on Finish of the failure page", Qt::Key_Return },
-        { "Escape on the first question, then on the second", Qt::Key_Escape },
-        { "Return on the last question, then on Finish", Qt::Key_Return },
-        { "Return on Import, then a click on the question", 0 },
+    const QList<std::tuple<const char *, Target, int>> situations = {
+        { "Space on Next, then on the first check box", Target::FirstCheckBox, Qt::Key_Space },
+        { "Return on the folder confirmation, then on Change", Target::Change, Qt::Key_Return },
+        { "Return on Import, then on the question", Target::Question, Qt::Key_Return },
+        { "Return on Import, then on Finish of the failure page", Target::FailurePageFinish,
+          Qt::Key_Return },
+        { "Escape on the first question, then on the second", Target::SecondQuestion,
+          Qt::Key_Escape },
+        { "Return on the last question, then on Finish", Target::CompletionPageFinish,
+          Qt::Key_Return },
+        { "Return on Import, then a click on the question", Target::Question, 0 },
     };
-    for (const auto &[situation, key] : situations) {
+    for (const auto &[situation, target, key] : situations) {
         for (int after : { 50, 250, 499, 500, 600 }) {
             QTest::addRow("%s, %d ms", situation, after)
-                << QString::fromLatin1(situation) << key << after
-                << (after >= InputGuard::settleTime);
+                << target << key << after << (after >= InputGuard::settleTime);
         }
     }
 }
 
 void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime()
 {
-    QFETCH(QString, situation);
+    QFETCH(Target, target);
     QFETCH(int, key);
     QFETCH(int, after);
     QFETCH(bool, acts);
@@ -352,13 +366,12 @@ void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime()
     const QString chosen = m_prefix->native(QStringLiteral("C:\\Chosen"));
     QVERIFY(QDir().mkpath(chosen));
     QVERIFY(m_prefix->writeConfigFile("PlateNames=\r\n"));
-    if (situation.contains(QLatin1String("failure"))) {
+    if (target == Target::FailurePageFinish) {
         QVERIFY(QDir().mkpath(m_prefix->native(defaultFolder + QStringLiteral("\\Help"))));
     } else {
         QVERIFY(m_prefix->makeInstallation());
-        const QList<int> existing = situation.contains(QLatin1String("last question"))
-            ? QList<int> { 2 }
-            : QList<int> { 0, 1 };
+        const QList<int> existing
+            = target == Target::CompletionPageFinish ? QList<int> { 2 } : QList<int> { 0, 1 };
         for (int row : existing)
             QVERIFY(writePackage(row, "an earlier release"));
     }
@@ -381,7 +394,7 @@ void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime()
     // What the second press would do if it acted.
     std::function<bool()> acted;
 
-    if (situation.startsWith(QLatin1String("Space on Next"))) {
+    if (target == Target::FirstCheckBox) {
         QVERIFY(m_wizard->tabTo(Wizard::itemById(intro, "nextButton")));
         m_wizard->key(Qt::Key_Space);
         QVERIFY(m_wizard->settle());
@@ -389,7 +402,7 @@ void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime()
         acted = [checkBox] {
             return !checkBox->property("checked").toBool();
         };
-    } else if (situation.contains(QLatin1String("folder confirmation"))) {
+    } else if (target == Target::Change) {
         QVERIFY(chooseFolder(chosen));
         QVERIFY(m_wizard->activate());
         m_wizard->key(Qt::Key_Return);
@@ -398,7 +411,7 @@ void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime()
         acted = [fileDialog] {
             return fileDialog->property("visible").toBool();
         };
-    } else if (situation.contains(QLatin1String("failure page"))) {
+    } else if (target == Target::FailurePageFinish) {
         QVERIFY(import());
         m_wizard->key(Qt::Key_Return);
         QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("FinishWithFailures"));
@@ -406,7 +419,7 @@ void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime()
         acted = [&quit] {
             return quit.count() > 0;
         };
-    } else if (situation.contains(QLatin1String("second"))) {
+    } else if (target == Target::SecondQuestion) {
         QVERIFY(import());
         m_wizard->key(Qt::Key_Return);
         QQuickItem *overlay = Wizard::itemById(progressPage(), "overWriteWarning");
@@ -418,7 +431,7 @@ void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime()
         acted = [&answers] {
             return answers == 2;
         };
-    } else if (situation.contains(QLatin1String("last question"))) {
+    } else if (target == Target::CompletionPageFinish) {
         QVERIFY(import());
         m_wizard->key(Qt::Key_Return);
         QTRY_VERIFY(Wizard::itemById(progressPage(), "overWriteWarning")->isVisible());
@@ -429,7 +442,7 @@ void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime()
         acted = [&quit] {
             return quit.count() > 0;
         };
-    } else {
+    } else { // Target::Question
         QVERIFY(import());
         m_wizard->key(Qt::Key_Return);
         QTRY_VERIFY(Wizard::itemById(progressPage(), "overWriteWarning")->isVisible());

@@ -199,10 +199,9 @@ void PageFlowTest::catalogueQueuesTheTickedRows()
     QStringList expectedPackages;
     for (int row : qAsConst(queued)) {
         const Plate &plate = catalogue.at(row);
-        expectedCalls << QStringLiteral("::addFile fn, qrcpath:\n") + queuedName(plate.model)
-                + QStringLiteral("\n:/assets/PlateDefinitions/") + packageName(plate.model)
-                      << QStringLiteral("::addEnableText ") + plate.name
-                + QStringLiteral("/Manifold KR/") + packageName(plate.model);
+        expectedCalls << QStringLiteral("::addFile fn, qrcpath:\n") + plate.queuedName()
+                + QStringLiteral("\n") + plate.packageResource()
+                      << QStringLiteral("::addEnableText ") + plate.enableText;
         expectedPackages << packageName(plate.model);
     }
     expectedCalls << QStringLiteral("FileOperationsController set working path: ") + defaultFolder;
@@ -223,7 +222,7 @@ void PageFlowTest::catalogueQueuesTheTickedRows()
     QCOMPARE(text(Wizard::byId(progress, "progressLabel")), QStringLiteral("%1 / %1").arg(total));
     QCOMPARE(Wizard::byId(progress, "progressBar")->property("value").toDouble(),
              double(total - 1) / total);
-    expectedPackages << QStringLiteral("R27N-01-0201.PlateDefinition");
+    expectedPackages << Facts::replacementPlate().packageFile;
     expectedPackages.sort();
     QCOMPARE(installedPackages(), expectedPackages);
 }
@@ -298,35 +297,38 @@ void PageFlowTest::wholeImportIntoAnEmptyInstallation()
     QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
 
     QCOMPARE(shown,
-             QStringList(
-                 { QStringLiteral("Copying: \\Plates\\R27K-04-0201.PlateDefinition | 1 / 4 | 0"),
-                   QStringLiteral("Copying: \\Plates\\H27K-01-0201.PlateDefinition | 2 / 4 | 0.25"),
-                   QStringLiteral("Copying: \\Plates\\D27W-01-0201.PlateDefinition | 3 / 4 | 0.5"),
-                   QStringLiteral("Finalizing installation... | 4 / 4 | 0.75") }));
+             QStringList({ QStringLiteral("Copying: ") + catalogue.at(0).queuedName()
+                               + QStringLiteral(" | 1 / 4 | 0"),
+                           QStringLiteral("Copying: ") + catalogue.at(1).queuedName()
+                               + QStringLiteral(" | 2 / 4 | 0.25"),
+                           QStringLiteral("Copying: ") + catalogue.at(2).queuedName()
+                               + QStringLiteral(" | 3 / 4 | 0.5"),
+                           finalizing + QStringLiteral(" | 4 / 4 | 0.75") }));
     QCOMPARE(workComplete.count(), withConfigFile ? 1 : 0);
     QCOMPARE(configNotFound.count(), withConfigFile ? 0 : 1);
     verifyInstructionsPage();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(installedPackages(),
-             QStringList({ QStringLiteral("D27W-01-0201.PlateDefinition"),
-                           QStringLiteral("H27K-01-0201.PlateDefinition"),
-                           QStringLiteral("R27K-04-0201.PlateDefinition"),
-                           QStringLiteral("R27N-01-0201.PlateDefinition") }));
+    QStringList packages = { Facts::replacementPlate().packageFile };
+    QStringList registered = { Facts::replacementPlate().enableText };
+    for (const Plate &plate : catalogue) {
+        packages << plate.packageFile;
+        registered << plate.enableText;
+    }
+    packages.sort();
+    registered.sort();
+    QCOMPARE(installedPackages(), packages);
     QFile installed(m_prefix->native(defaultFolder + queuedName(catalogue.at(1).model)));
     QVERIFY(installed.open(QIODevice::ReadOnly));
     QVERIFY(installed.readAll()
             == resourceContent(QStringLiteral(":/assets/PlateDefinitions/")
                                + packageName(catalogue.at(1).model)));
     if (withConfigFile) {
-        QVERIFY2(
-            m_prefix->readConfigFile().contains(
-                "PlateNames=D27W-01 - VEXA Mesh Trap Plate/Manifold "
-                "KR/D27W-01-0201.PlateDefinition,"
-                "H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition,"
-                "R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition,"
-                "R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition\r\n"),
-            m_prefix->readConfigFile().constData());
+        QVERIFY2(m_prefix->readConfigFile().contains((QStringLiteral("PlateNames=")
+                                                      + registered.join(QLatin1Char(','))
+                                                      + QStringLiteral("\r\n"))
+                                                         .toLatin1()),
+                 m_prefix->readConfigFile().constData());
     }
 
     // Every message of both logic objects reached the update log, one line each, in order, after
@@ -372,9 +374,9 @@ void PageFlowTest::existingFirstPackageAsksFirst()
     QCOMPARE(overlay->size(), page->size());
     QCOMPARE(text(Wizard::byId(page, "errorText")),
              QStringLiteral(
-                 "An existing file name already exists for \\Plates\\R27K-04-0201.PlateDefinition, "
-                 "overwriting may cause any custom loading protocols to be deleted. Would "
-                 "you like to continue or skip?"));
+                 "An existing file name already exists for %1, overwriting may cause any custom "
+                 "loading protocols to be deleted. Would you like to continue or skip?")
+                 .arg(catalogue.at(0).queuedName()));
     QCOMPARE(text(Wizard::byId(page, "progressLabel")), QStringLiteral("1 / 4"));
 
     // The run waits for the answer.
@@ -387,7 +389,7 @@ void PageFlowTest::existingFirstPackageAsksFirst()
     QCOMPARE(overlay->size(), QSizeF(0, 0));
     // Answered either way, the line moves on at once.
     QCOMPARE(text(Wizard::byId(page, "operationText")),
-             QStringLiteral("Copying: \\Plates\\H27K-01-0201.PlateDefinition"));
+             QStringLiteral("Copying: ") + catalogue.at(1).queuedName());
     QCOMPARE(text(Wizard::byId(page, "progressLabel")), QStringLiteral("2 / 4"));
 
     QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
@@ -596,8 +598,10 @@ void PageFlowTest::importGoesToThePrefixThatHoldsTheInstallation()
                   .entryList(QDir::Files, QDir::Name);
         if (prefix == expected) {
             QCOMPARE(packages.size(), 4);
-            QVERIFY2(content.contains("PlateNames=D27W-01 - VEXA Mesh Trap Plate/Manifold "
-                                      "KR/D27W-01-0201.PlateDefinition,"),
+            // D27W-01 sorts first.
+            QVERIFY2(content.contains((QStringLiteral("PlateNames=") + catalogue.at(2).enableText
+                                       + QLatin1Char(','))
+                                          .toLatin1()),
                      content.constData());
         } else {
             QVERIFY2(packages.isEmpty(), qPrintable(prefix));
@@ -649,7 +653,7 @@ void PageFlowTest::closingDuringTheImportIsHeldAndLogged()
     }
     QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
     QCOMPARE(installedPackages().size(), 4);
-    QVERIFY2(m_prefix->readConfigFile().contains("D27W-01-0201.PlateDefinition"),
+    QVERIFY2(m_prefix->readConfigFile().contains(catalogue.at(2).enableText.toLatin1()),
              m_prefix->readConfigFile().constData());
     QCOMPARE(updateLog().count(held), 1);
 

@@ -5,14 +5,25 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
+static const Plate &plateOf(const QString &model)
+{
+    const auto found = std::find_if(catalogue.begin(), catalogue.end(),
+                                    [&](const Plate &plate) { return plate.model == model; });
+    if (found == catalogue.end())
+        qFatal("no plate %s in the catalogue", qPrintable(model));
+    return *found;
+}
+
 QString packageName(const QString &model)
 {
-    return model + QStringLiteral("-0201.PlateDefinition");
+    return plateOf(model).packageFile;
 }
 
 QString queuedName(const QString &model)
 {
-    return QStringLiteral("\\Plates\\") + packageName(model);
+    return plateOf(model).queuedName();
 }
 
 QByteArray resourceContent(const QString &path)

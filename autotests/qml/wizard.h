@@ -1,5 +1,6 @@
 #pragma once
 
+#include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "input/inputguard.h"
 #include "installation/currentinstallationchecker.h"
@@ -27,28 +28,20 @@
 // as the selection page lists it, ways to find the scene's items, the scene itself, and a fixture
 // that starts it in a temporary Wine prefix.
 
-inline const QString defaultFolder
-    = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
-inline const QString finalizing = QStringLiteral("Finalizing installation...");
+inline const QString defaultFolder = Facts::installationFolder();
+inline const QString finalizing = Facts::finalizing();
 inline const QString instructions = QStringLiteral(
     "To enable newly imported plates, please OPEN Tessaron\u00AE software, SELECT "
     "\u201CTools\u201D "
     "from the toolbar,  SELECT \u201CPlate Types\u201D in the drop down menu,  CHECK (or UNCHECK) "
     "desired plates, CLICK \u201COK\u201D to complete update process.");
 
-struct Plate
-{
-    QString name;
-    QString model;
-};
+using Plate = Facts::Plate;
 
 // The catalogue as the selection page lists it.
-inline const QList<Plate> catalogue = {
-    { QStringLiteral("R27K-04 - VEXA Narrow Trap Plate 4um"), QStringLiteral("R27K-04") },
-    { QStringLiteral("H27K-01 - VEXA Narrow Trap Plate 12um"), QStringLiteral("H27K-01") },
-    { QStringLiteral("D27W-01 - VEXA Mesh Trap Plate"), QStringLiteral("D27W-01") },
-};
+inline const QList<Plate> &catalogue = Facts::catalogue();
 
+// Of a plate of the catalogue.
 QString packageName(const QString &model);
 QString queuedName(const QString &model);
 QByteArray resourceContent(const QString &path);

@@ -1,5 +1,6 @@
 #include "temporaryhome.h"
 
+#include "facts.h"
 #include "installation/installationlayout.h"
 #include "platform/platformpaths.h"
 
@@ -59,7 +60,7 @@ bool TemporaryHome::makePrefix(const QString &folder, bool withRegistry)
 
 QString TemporaryHome::windowsInstallation()
 {
-    return QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
+    return Facts::installationFolder();
 }
 
 QString TemporaryHome::windowsConfigFile()

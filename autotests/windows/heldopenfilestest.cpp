@@ -1,4 +1,5 @@
 #include "controllerrecorder.h"
+#include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "importfixtures.h"
 #include "temporarywineprefix.h"
@@ -92,7 +93,7 @@ void HeldOpenFilesTest::heldPackageEndsTheRunOnTheFailurePage()
     QCOMPARE(controller.currentFile(), r27kName);
     QCOMPARE(contentOf(destination), oldPackage);
     QCOMPARE(modeOf(destination), readOnly);
-    QCOMPARE(filesIn(plates), QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition") }));
+    QCOMPARE(filesIn(plates), QStringList({ r27kPackage }));
 }
 
 void HeldOpenFilesTest::heldGuideIsLeftAloneByTheUpgrade()
@@ -101,7 +102,7 @@ void HeldOpenFilesTest::heldGuideIsLeftAloneByTheUpgrade()
     QVERIFY(prefix.isValid());
     QVERIFY(prefix.makeInstallation());
     const QString help = installation + QStringLiteral("\\Help");
-    const QString heldGuide = help + QStringLiteral("\\R27K-04 User Guide.pdf");
+    const QString heldGuide = help + QLatin1Char('\\') + Facts::catalogue().at(0).guideFile;
     QVERIFY(writeFile(heldGuide, "earlier release", readOnly));
 
     FileOperationsController controller;
@@ -136,12 +137,11 @@ void HeldOpenFilesTest::readOnlyFilesOfAnEarlierReleaseAreReplacedAndRemoved()
     const QString plates = installation + QStringLiteral("\\Plates");
     // Windows' DeleteFile refuses every one of these until the attribute is cleared. (Wine lets
     // root open them for writing, but refuses the deletion like Windows.)
-    const QStringList earlier = { help + QStringLiteral("\\R27K_04 User Guide.pdf"),
-                                  help + QStringLiteral("\\R27V-02 User Guide.pdf"),
-                                  help + QStringLiteral("\\H27K-01 User Guide.pdf"),
-                                  plates + QStringLiteral("\\R27V-02-0201.PlateDefinition"),
-                                  plates + QStringLiteral("\\G27S-01-0201.PlateDefinition"),
-                                  installation + r27kName };
+    QStringList earlier = { help + QLatin1Char('\\') + Facts::misnamedGuide(),
+                            help + QLatin1Char('\\') + Facts::catalogue().at(1).guideFile,
+                            installation + r27kName };
+    for (const QString &withdrawn : Facts::withdrawnFiles())
+        earlier << installation + withdrawn;
     for (const QString &file : earlier) {
         QVERIFY(writeFile(file, "earlier release", readOnly));
         QVERIFY(!QFile::remove(file));
@@ -159,12 +159,12 @@ void HeldOpenFilesTest::readOnlyFilesOfAnEarlierReleaseAreReplacedAndRemoved()
     QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 5000);
 
     QCOMPARE(filesIn(help), guides);
-    QCOMPARE(filesIn(plates),
-             QStringList({ QStringLiteral("R27K-04-0201.PlateDefinition"), replacementPackage }));
+    QCOMPARE(filesIn(plates), QStringList({ r27kPackage, replacementPackage }));
     QCOMPARE(contentOf(installation + r27kName), contentOf(r27kResource));
     QCOMPARE(modeOf(installation + r27kName), readOnly);
-    QCOMPARE(contentOf(help + QStringLiteral("\\H27K-01 User Guide.pdf")),
-             contentOf(QStringLiteral(":/assets/UserManuals/H27K-01 User Guide.pdf")));
+    const QString guide = Facts::catalogue().at(1).guideFile;
+    QCOMPARE(contentOf(help + QLatin1Char('\\') + guide),
+             contentOf(Facts::guideResources() + guide));
 }
 
 void HeldOpenFilesTest::heldConfigurationFileIsLeftUnchanged()

@@ -86,7 +86,7 @@ void PathLimitsTest::wholeImport_data()
 
     // Each level is a name of 40 characters; six of them take the package's path past 300.
     QString deep = TemporaryWinePrefix::installationFolder();
-    while (deep.size() + QStringLiteral("\\Plates\\R27K-04-0201.PlateDefinition").size() <= 300)
+    while (deep.size() + r27kName.size() <= 300)
         deep += QStringLiteral("\\A folder name that is forty letters long");
     QTest::newRow("full paths past 260 characters") << TemporaryWinePrefix::installationFolder()
             + QStringLiteral("\\A folder name that is forty letters long")
@@ -129,8 +129,7 @@ void PathLimitsTest::wholeImport()
     QVERIFY(!recorder.events().contains(QStringLiteral("currFileExists")));
     const QString plates = folder + QStringLiteral("\\Plates");
     QCOMPARE(QDir(plates).entryList(QDir::Files, QDir::Name),
-             QStringList({ QStringLiteral("H27K-01-0201.PlateDefinition"),
-                           QStringLiteral("R27K-04-0201.PlateDefinition"), replacementPackage }));
+             QStringList({ h27kPackage, r27kPackage, replacementPackage }));
     QCOMPARE(contentOf(folder + r27kName), contentOf(r27kResource));
     QCOMPARE(contentOf(folder + h27kName), contentOf(h27kResource));
     const QString help = folder + QStringLiteral("\\Help");

@@ -5,6 +5,7 @@
 // Runs in the current folder (the update log) and in a Wine prefix below $TMPDIR, so the caller
 // decides which file system is measured.
 
+#include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "logging/thelogger.h"
 #include "temporarywineprefix.h"
@@ -16,26 +17,6 @@
 #include <QVector>
 
 #include <cstdio>
-
-static const QString installation
-    = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
-
-struct Plate
-{
-    QString file;
-    QString enableText;
-};
-
-static const Plate plates[] = {
-    { QStringLiteral("R27K-04-0201.PlateDefinition"),
-      QStringLiteral(
-          "R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition") },
-    { QStringLiteral("H27K-01-0201.PlateDefinition"),
-      QStringLiteral(
-          "H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition") },
-    { QStringLiteral("D27W-01-0201.PlateDefinition"),
-      QStringLiteral("D27W-01 - VEXA Mesh Trap Plate/Manifold KR/D27W-01-0201.PlateDefinition") },
-};
 
 int main(int argc, char *argv[])
 {
@@ -91,13 +72,13 @@ int main(int argc, char *argv[])
 
     clock.start();
     // The selection page queues the ticked plates, then the progress page starts the run.
-    for (const Plate &plate : plates) {
-        controller.addFile(QStringLiteral("\\Plates\\") + plate.file,
-                           QStringLiteral(":/assets/PlateDefinitions/") + plate.file);
+    const QList<Facts::Plate> &plates = Facts::catalogue();
+    for (const Facts::Plate &plate : plates) {
+        controller.addFile(plate.queuedName(), plate.packageResource());
         controller.addEnableText(plate.enableText);
     }
-    controller.setWorkingPath(installation);
-    controller.setTotalOperations(int(std::size(plates)) + 1);
+    controller.setWorkingPath(Facts::installationFolder());
+    controller.setTotalOperations(int(plates.size()) + 1);
     controller.currentFile();
     controller.upgradeFiles();
     controller.beginNextFileCopy();

@@ -6,6 +6,7 @@
 // Runs in the current folder (the update log) and in a Wine prefix below $TMPDIR, so the caller
 // decides which file system is measured.
 
+#include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "logging/thelogger.h"
 #include "temporarywineprefix.h"
@@ -20,15 +21,14 @@
 #include <cstdio>
 #include <unistd.h>
 
-static const QString installation
-    = QStringLiteral("C:\\Program Files (x86)\\QNT Veridalis\\Tessaron\\VEXA2");
-
-static const QStringList tickedPlates = {
-    QStringLiteral("R27K-04 - VEXA Narrow Trap Plate 4um/Manifold KR/R27K-04-0201.PlateDefinition"),
-    QStringLiteral(
-        "H27K-01 - VEXA Narrow Trap Plate 12um/Manifold KR/H27K-01-0201.PlateDefinition"),
-    QStringLiteral("D27W-01 - VEXA Mesh Trap Plate/Manifold KR/D27W-01-0201.PlateDefinition"),
-};
+// The catalogue's plates, all ticked.
+static QStringList tickedPlates()
+{
+    QStringList texts;
+    for (const Facts::Plate &plate : Facts::catalogue())
+        texts << plate.enableText;
+    return texts;
+}
 
 int main(int argc, char *argv[])
 {
@@ -54,6 +54,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    const QStringList ticked = tickedPlates();
     QTextStream out(stdout);
     out << "[";
     for (int i = 0; i < repetitions; ++i) {
@@ -75,11 +76,11 @@ int main(int argc, char *argv[])
         bool rewritten = false;
         QObject::connect(&controller, &FileOperationsController::workComplete,
                          [&] { rewritten = true; });
-        for (const QString &text : tickedPlates)
+        for (const QString &text : ticked)
             controller.addEnableText(text);
-        controller.setWorkingPath(installation);
-        controller.setTotalOperations(int(tickedPlates.size()) + 1);
-        controller.setCurrentOperation(int(tickedPlates.size()));
+        controller.setWorkingPath(Facts::installationFolder());
+        controller.setTotalOperations(int(ticked.size()) + 1);
+        controller.setCurrentOperation(int(ticked.size()));
 
         // Whatever was written before, this copy included, goes to the disk first: the flush at the
         // end of the operation would wait for it too.

@@ -1,5 +1,6 @@
 #include "platform/wine/frontends.h"
 
+#include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "platform/wine/smallfile.h"
 #include "prefixfixtures.h"
@@ -245,7 +246,9 @@ void FrontEndsTest::eachFrontEndsPrefixGetsThePlates()
     QMap<QString, QByteArray> after = configFiles(home.path());
     if (!config.isEmpty()) {
         const QString rewritten = QFileInfo(home.filePath(config)).canonicalFilePath();
-        QVERIFY2(after.value(rewritten).startsWith("[General]\r\nPlateNames=R27N-01 - "),
+        QVERIFY2(after.value(rewritten).startsWith((QStringLiteral("[General]\r\nPlateNames=")
+                                                    + Facts::replacementPlate().enableText)
+                                                       .toLatin1()),
                  after.value(rewritten).constData());
         after[rewritten] = before.value(rewritten);
     }
