@@ -10,7 +10,6 @@
 #include <windows.h>
 
 using namespace ImportFixtures;
-using Platform::TokenUser;
 
 // Wine's own answers where they differ from Windows'.
 static bool underWine()
@@ -38,28 +37,16 @@ static bool threadImpersonates()
 class ShellOfAnotherUser : public Platform::WindowsSessionShell
 {
 public:
-    QVector<TokenUser> shells(QString *failure) override
+    QVector<Platform::TokenUser> shells(QString *failure) override
     {
-        QVector<TokenUser> found = WindowsSessionShell::shells(failure);
-        for (TokenUser &shell : found) {
+        QVector<Platform::TokenUser> found = WindowsSessionShell::shells(failure);
+        for (Platform::TokenUser &shell : found) {
             if (shell.failure.isEmpty()) {
                 shell.sid = QStringLiteral("S-1-5-21-1-2-3-1001");
                 shell.account = QStringLiteral("LAB\\desk");
             }
         }
         return found;
-    }
-    bool roamingFolder(int shell, QString *folder, QString *failure) override
-    {
-        if (WindowsSessionShell::roamingFolder(shell, folder, failure))
-            return true;
-        // Wine answers SHGetKnownFolderPath for the current and the default user only, and fails
-        // for any token (E_FAIL); the token's user is the process's own here.
-        if (!underWine())
-            return false;
-        roamingFolderFailure = *failure;
-        *folder = Platform::RunContext().roamingFolder();
-        return true;
     }
     bool asUser(int shell, const std::function<void()> &steps, QString *failure) override
     {
@@ -75,7 +62,6 @@ public:
 
     bool beforeSteps = false;
     bool afterSteps = false;
-    QString roamingFolderFailure;
 };
 
 class WindowsSessionShellTest : public QObject
@@ -91,16 +77,16 @@ private slots:
 void WindowsSessionShellTest::sameUserThroughTheRealCalls()
 {
     Platform::WindowsSessionShell session;
-    const TokenUser process = session.processUser();
+    const Platform::TokenUser process = session.processUser();
     QCOMPARE(process.failure, QString());
     QVERIFY2(process.sid.startsWith(QLatin1String("S-1-5-21-")), qPrintable(process.sid));
     QCOMPARE(process.account.section(QLatin1Char('\\'), 1), qEnvironmentVariable("USERNAME"));
 
     QString failure;
-    const QVector<TokenUser> shells = session.shells(&failure);
+    const QVector<Platform::TokenUser> shells = session.shells(&failure);
     QCOMPARE(failure, QString());
     QVERIFY(!shells.isEmpty());
-    for (const TokenUser &shell : shells) {
+    for (const Platform::TokenUser &shell : shells) {
         QCOMPARE(shell.failure, QString());
         QCOMPARE(shell.sid, process.sid);
         QCOMPARE(shell.session, process.session);
@@ -110,6 +96,11 @@ void WindowsSessionShellTest::sameUserThroughTheRealCalls()
             QVERIFY2(shell.process.startsWith(QLatin1String("explorer.exe (process ")),
                      qPrintable(shell.process));
     }
+
+    // The token's own roaming folder is the process's, as Qt reports it.
+    QString folder;
+    QVERIFY2(session.roamingFolder(0, &folder, &failure), qPrintable(failure));
+    QCOMPARE(folder, Platform::RunContext().roamingFolder());
 
     QVERIFY(!threadImpersonates());
     bool impersonated = false;
@@ -158,8 +149,6 @@ void WindowsSessionShellTest::otherUsersFileWrittenWhileImpersonating()
     });
     controller.doFinalOperation();
 
-    if (!session.roamingFolderFailure.isEmpty())
-        qInfo("Under Wine: %s", qPrintable(session.roamingFolderFailure));
     QCOMPARE(recorder.events().last(), QStringLiteral("workComplete"));
     const QStringList logs = recorder.logs();
     QCOMPARE(logs.mid(0, 4),

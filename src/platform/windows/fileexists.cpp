@@ -3,8 +3,7 @@
 #include "platform/windowsfailure.h"
 
 #include <QDir>
-
-#include <windows.h>
+#include <qt_windows.h>
 
 namespace Platform {
 

@@ -4,12 +4,12 @@
 
 #include <QDir>
 #include <QVarLengthArray>
+#include <qt_windows.h>
 
 #include <cstdlib>
 #include <sddl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 namespace Platform {
 
@@ -34,10 +34,10 @@ static TokenUser tokenUser(HANDLE token, const QString &process)
     TokenUser user;
     user.process = process;
     DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token, ::TokenUser, nullptr, 0, &size);
     QVarLengthArray<char, 256> buffer(int(qMax<DWORD>(size, 1)));
     DWORD session = 0;
-    if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)
+    if (!GetTokenInformation(token, ::TokenUser, buffer.data(), size, &size)
         || !GetTokenInformation(token, TokenSessionId, &session, sizeof(session), &size)) {
         user.failure = windowsFailure(QStringLiteral("GetTokenInformation(%1)").arg(process),
                                       GetLastError());
