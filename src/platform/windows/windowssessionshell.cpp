@@ -39,8 +39,9 @@ static TokenUser tokenUser(HANDLE token, const QString &process)
     DWORD session = 0;
     if (!GetTokenInformation(token, ::TokenUser, buffer.data(), size, &size)
         || !GetTokenInformation(token, TokenSessionId, &session, sizeof(session), &size)) {
-        user.failure = windowsFailure(QStringLiteral("GetTokenInformation(%1)").arg(process),
-                                      GetLastError());
+        const DWORD error = GetLastError();
+        user.failure
+            = windowsFailure(QStringLiteral("GetTokenInformation(%1)").arg(process), error);
         return user;
     }
     const PSID sid = reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid;
@@ -111,9 +112,9 @@ static HANDLE openShellToken(DWORD processId, const QString &process, TokenUser 
     const DebugPrivilege privilege;
     HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (!handle) {
+        const DWORD error = GetLastError();
         user->process = process;
-        user->failure
-            = windowsFailure(QStringLiteral("OpenProcess(%1)").arg(process), GetLastError());
+        user->failure = windowsFailure(QStringLiteral("OpenProcess(%1)").arg(process), error);
         return nullptr;
     }
     HANDLE token = nullptr;
