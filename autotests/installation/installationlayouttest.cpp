@@ -13,30 +13,29 @@ private slots:
 
 void InstallationLayoutTest::configFile_data()
 {
-    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("roamingFolder");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("Windows")
-        << QStringLiteral("C:/Users/Ann/AppData/Roaming/Veridalis/Importer")
+        << QStringLiteral("C:/Users/Ann/AppData/Roaming")
         << QStringLiteral("C:/Users/Ann/AppData/Roaming\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
-    QTest::newRow("no application names")
-        << QStringLiteral("C:/users/ann/AppData/Roaming")
-        << QStringLiteral("C:/users/ann/AppData/Roaming\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
-    QTest::newRow("first Roaming counts")
-        << QStringLiteral("C:/Users/Roaming/AppData/Roaming/x")
-        << QStringLiteral("C:/Users/Roaming\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
-    QTest::newRow("no Roaming") << QStringLiteral("/home/ann/.local/share/Importer") << QString();
-    QTest::newRow("lower-case roaming")
-        << QStringLiteral("C:/Users/Ann/AppData/roaming/x") << QString();
-    QTest::newRow("empty") << QString() << QString();
+    // Windows lets the folder be redirected anywhere; its name is not looked at.
+    QTest::newRow("redirected")
+        << QStringLiteral("C:/Data/ann/AppData")
+        << QStringLiteral("C:/Data/ann/AppData\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
+    QTest::newRow("a profile named Roaming")
+        << QStringLiteral("C:/Users/Roaming/AppData/Roaming")
+        << QStringLiteral(
+               "C:/Users/Roaming/AppData/Roaming\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
+    QTest::newRow("none") << QString() << QString();
 }
 
 void InstallationLayoutTest::configFile()
 {
-    QFETCH(QString, location);
+    QFETCH(QString, roamingFolder);
     QFETCH(QString, expected);
 
-    QCOMPARE(InstallationLayout::configFile(location), expected);
+    QCOMPARE(InstallationLayout::configFile(roamingFolder), expected);
 }
 
 QTEST_GUILESS_MAIN(InstallationLayoutTest)

@@ -141,11 +141,13 @@ void RunContextTest::roamingLocationIsTheWineUsers()
 {
 #ifdef Q_OS_WIN
     // Windows itself names the user's roaming folder; the configuration file lies below it.
-    const QString location = Platform::RunContext().roamingAppDataLocation();
+    const Platform::RunContext run;
     const QString roaming = QDir::fromNativeSeparators(QString::fromLocal8Bit(qgetenv("APPDATA")));
     QVERIFY(roaming.endsWith(QLatin1String("/AppData/Roaming")));
-    QCOMPARE(location, roaming + QLatin1Char('/') + QCoreApplication::applicationName());
-    const QString config = InstallationLayout::configFile(location);
+    QCOMPARE(run.roamingAppDataLocation(),
+             roaming + QLatin1Char('/') + QCoreApplication::applicationName());
+    QCOMPARE(run.roamingFolder(), roaming);
+    const QString config = InstallationLayout::configFile(run.roamingFolder());
     QCOMPARE(config, roaming + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini"));
 
     TemporaryWinePrefix prefix;
@@ -159,10 +161,10 @@ void RunContextTest::roamingLocationIsTheWineUsers()
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
     const Platform::RunContext run = prefix.runContext();
-    const QString location = run.roamingAppDataLocation();
-    QCOMPARE(location,
+    QCOMPARE(run.roamingAppDataLocation(),
              QStringLiteral("C:/users/alice/AppData/Roaming/")
                  + QCoreApplication::applicationName());
+    QCOMPARE(run.roamingFolder(), QStringLiteral("C:/users/alice/AppData/Roaming"));
 
     // The configuration file found from that location is the one Wine keeps for its user in the
     // prefix's drive_c, where the target software reads it.
@@ -170,7 +172,7 @@ void RunContextTest::roamingLocationIsTheWineUsers()
         + QStringLiteral("/drive_c/users/alice/AppData/Roaming/Veridalis/Tessaron/VEXA2");
     QVERIFY(QDir().mkpath(wineUsers));
     QVERIFY(QFile(wineUsers + QStringLiteral("/VEXA2.ini")).open(QIODevice::WriteOnly));
-    const QString found = run.nativePath(InstallationLayout::configFile(location));
+    const QString found = run.nativePath(InstallationLayout::configFile(run.roamingFolder()));
     qputenv("USER", saved);
     QCOMPARE(QFileInfo(found).canonicalFilePath(), wineUsers + QStringLiteral("/VEXA2.ini"));
 #endif

@@ -65,7 +65,7 @@ QString TemporaryHome::windowsInstallation()
 
 QString TemporaryHome::windowsConfigFile()
 {
-    return InstallationLayout::configFile(InstallationLayout::startRun().roamingAppDataLocation());
+    return InstallationLayout::configFile(InstallationLayout::startRun().roamingFolder());
 }
 
 QString TemporaryHome::installation(const QString &prefix)

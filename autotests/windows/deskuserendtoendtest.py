@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Whose VEXA2.ini the Windows executable registers the plates in, with Windows' own account
-calls under Wine: in a prefix made by wineboot for the Windows user "labuser", a whole import
-names that user in the update log as the session's, and no other account that it runs as. The
-Linux build (without --windows) names the prefix's user the same way.
+"""Whose VEXA2.ini the Windows executable registers the plates in, with Windows' own calls under
+Wine: in a prefix made by wineboot for the Windows user "labuser", whose explorer.exe is the
+session's shell, a whole import names that user in the update log as the user at the desk, and no
+other account that it runs as. The Linux build (without --windows) names the prefix's user the
+same way.
 
 The X server, the Wine prefix, the clicks and the checks of the import are the end-to-end
 harness's.

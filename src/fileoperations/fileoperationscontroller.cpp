@@ -1,12 +1,9 @@
 #include "fileoperationscontroller.h"
 
+#include "configfileupdate.h"
 #include "installation/installationlayout.h"
-#include "platenamesrewrite.h"
-#include "platform/deskuser.h"
-#include "platform/fileaccess.h"
 #include "platform/platformpaths.h"
 #include "platform/qmlruncontext.h"
-#include "vexaconfigfile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -122,12 +119,6 @@ static bool installFromResource(const QString &qrcPath, const QString &nativePat
     // The copy is in place; failing to mark it read-only leaves a correct, writable file.
     QFile::setPermissions(nativePath, source.permissions());
     return true;
-}
-
-// The configuration file as the Latin-1 text it is, NUL bytes included.
-static QLatin1String latin1(const QByteArray &bytes)
-{
-    return QLatin1String(bytes.constData(), bytes.size());
 }
 
 FileOperationsController::FileOperationsController(QObject *parent)
@@ -375,124 +366,11 @@ bool FileOperationsController::copyFromResource(const QString &workingPath, cons
     return installFromResource(qrcPath, nativePath(workingPath + fileName));
 }
 
-// The configuration file is rewritten in four steps: where it is, what it holds, what it is to
-// hold, and the file replaced by that.
+// The configuration file's steps, as the user whose file it is.
 bool FileOperationsController::updateConfigFile()
 {
     for (const QString &text : replacementEnableTexts)
         m_enableTexts.append(QLatin1Char(',') + text);
-
-    QByteArray content;
-    PlateNamesRewrite rewrite;
-    const QString path = locateConfigFile();
-    return !path.isEmpty() && readConfigFile(path, &content)
-        && rewriteConfigFile(std::move(content), &rewrite) && replaceConfigFile(path, rewrite);
-}
-
-// The configuration file of the run's user, as a native path; empty, and logged, when there is
-// none.
-QString FileOperationsController::locateConfigFile()
-{
-    emit logText(QStringLiteral("looking for config file"));
-    const Platform::ConfigurationLocation where = Platform::configurationLocation(run());
-    if (!where.user.isEmpty())
-        emit logText(QStringLiteral("Configuration file of user: ") + where.user);
-    if (!where.runningAs.isEmpty())
-        emit logText(QStringLiteral("Running as user: ") + where.runningAs);
-    // Not knowing whose file it is, the wizard changes none: the administrator's own would take the
-    // plates of the user at the desk.
-    if (!where.failure.isEmpty()) {
-        emit logText(QStringLiteral("Unable to tell whose vexa2config file to update, left every "
-                                    "one unchanged: ")
-                     + where.failure);
-        return QString();
-    }
-    const QString located = InstallationLayout::configFile(where.roamingLocation);
-    if (located.isEmpty())
-        return QString();
-    emit logText(QStringLiteral("Vexa file: ") + located);
-    const QString path = run().nativeLinkTarget(located);
-    if (!QFileInfo::exists(path)) {
-        emit logText(QStringLiteral("Couldn't find vexa2config file..."));
-        return QString();
-    }
-    return path;
-}
-
-bool FileOperationsController::makeConfigFileWritable(const QString &path)
-{
-    if (Platform::makeReplaceable(path))
-        return true;
-    emit logText(QStringLiteral("Unable to set permissions on vexa2config file"));
-    return false;
-}
-
-// The whole file as text with LF line ends. Where the platform makes it writable before reading
-// (platformpaths.h), it is also opened for writing, which tells early when another program holds
-// it.
-bool FileOperationsController::readConfigFile(const QString &path, QByteArray *content)
-{
-    const QFileInfo info(path);
-    // A pipe would keep the wizard waiting, and a device or folder is no configuration file.
-    if (!info.isFile()) {
-        emit logText(QStringLiteral("Unable to open vexa2config file"));
-        return false;
-    }
-    if (info.size() > VexaConfigFile::maximumSize) {
-        emit logText(QStringLiteral("vexa2config file larger than %1 MiB, left it unchanged")
-                         .arg(VexaConfigFile::maximumSize / (1024 * 1024)));
-        return false;
-    }
-    if (Platform::writableBeforeReading && !makeConfigFileWritable(path))
-        return false;
-    QFile file(path);
-    QByteArray bytes;
-    if (!file.open(Platform::writableBeforeReading ? QIODevice::ReadWrite : QIODevice::ReadOnly)
-        || !VexaConfigFile::readAll(file, &bytes)) {
-        emit logText(QStringLiteral("Unable to open vexa2config file"));
-        return false;
-    }
-    file.close();
-    *content = VexaConfigFile::decode(std::move(bytes));
-    emit logText(QStringLiteral("Current vexa2 fc: ") + latin1(*content));
-    return true;
-}
-
-bool FileOperationsController::rewriteConfigFile(QByteArray content, PlateNamesRewrite *rewrite)
-{
-    *rewrite = rewritePlateNames(std::move(content), m_enableTexts, withdrawnEnableTexts);
-    if (!rewrite->found) {
-        emit logText(QStringLiteral("No PlateNames= line in vexa2config file, left it unchanged"));
-        return false;
-    }
-    emit logText(QStringLiteral("New replacement: ") + latin1(rewrite->newLine));
-    emit logText(QStringLiteral("Final file: ") + latin1(rewrite->before) + latin1(rewrite->newLine)
-                 + latin1(rewrite->after));
-    return true;
-}
-
-// Replaced in one step: a write that fails leaves the old file untouched. The new line holds no
-// line end.
-bool FileOperationsController::replaceConfigFile(const QString &path,
-                                                 const PlateNamesRewrite &rewrite)
-{
-    if (!Platform::writableBeforeReading && !makeConfigFileWritable(path))
-        return false;
-    const Platform::FileAccess access(path);
-    QSaveFile saved(path);
-    if (!saved.open(QIODevice::WriteOnly)
-        || !writeAll(saved, VexaConfigFile::encode(rewrite.before))
-        || !writeAll(saved, rewrite.newLine)
-        || !writeAll(saved, VexaConfigFile::encode(rewrite.after)) || !saved.commit()) {
-        // The old file is still in place; say so, or the log would read like a success.
-        emit logText(QStringLiteral("Unable to write vexa2config file, left it unchanged"));
-        return false;
-    }
-    // An administrator's process may have written the file of the user at the desk. The content is
-    // in place whatever this gives.
-    const QString accessFailure = access.restore(path);
-    if (!accessFailure.isEmpty())
-        emit logText(QStringLiteral("Unable to restore the access rules of vexa2config file: ")
-                     + accessFailure);
-    return true;
+    ConfigFileUpdate update(run(), [this](const QString &message) { emit logText(message); });
+    return update.run(m_enableTexts, withdrawnEnableTexts);
 }

@@ -11,7 +11,6 @@
 #include <optional>
 
 class QTimer;
-struct PlateNamesRewrite;
 
 // Runs one import: queues plate packages and enable texts, copies the packages out of the
 // resources one by one with a pause between files, and finally registers the plates in the target
@@ -77,11 +76,6 @@ private:
     bool copyFromResource(const QString &workingPath, const QString &fileName,
                           const QString &qrcPath);
     bool updateConfigFile();
-    QString locateConfigFile();
-    bool makeConfigFileWritable(const QString &path);
-    bool readConfigFile(const QString &path, QByteArray *content);
-    bool rewriteConfigFile(QByteArray content, PlateNamesRewrite *rewrite);
-    bool replaceConfigFile(const QString &path, const PlateNamesRewrite &rewrite);
     void logWinePrefix();
 
     double m_progress = 0.0;

@@ -24,14 +24,11 @@ QString userGuideFolder(const QString &installationFolder)
     return installationFolder + QStringLiteral("\\Help\\");
 }
 
-QString configFile(const QString &appDataLocation)
+QString configFile(const QString &roamingFolder)
 {
-    static const QString roaming = QStringLiteral("Roaming");
-    const int at = appDataLocation.indexOf(roaming);
-    if (at < 0)
+    if (roamingFolder.isEmpty())
         return QString();
-    return appDataLocation.left(at + roaming.size())
-        + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
+    return roamingFolder + QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
 }
 
 Platform::TargetSoftware targetSoftware()

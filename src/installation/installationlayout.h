@@ -20,10 +20,10 @@ QString plateFolder(const QString &installationFolder);
 QString platePackageFolder(const QString &installationFolder);
 QString userGuideFolder(const QString &installationFolder);
 
-// The configuration file's path below the roaming part of an application-data location such as
-// "C:/Users/<user>/AppData/Roaming/<application>", or an empty text when the location has no
-// "Roaming" folder.
-QString configFile(const QString &appDataLocation);
+// The configuration file's path below a user's roaming application-data folder as Windows names
+// it, such as "C:/Users/<user>/AppData/Roaming" (whatever the folder is called: Windows lets it be
+// redirected anywhere), or an empty text without one.
+QString configFile(const QString &roamingFolder);
 
 // What the platform layer needs to find the Wine prefix that holds the default installation.
 Platform::TargetSoftware targetSoftware();

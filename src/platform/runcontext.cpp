@@ -45,6 +45,20 @@ QString RunContext::roamingAppDataLocation() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
+
+// Qt names the application's folders below the roaming folder: the organisation's, then the
+// application's, each where it has a name.
+QString RunContext::roamingFolder() const
+{
+    QString location = roamingAppDataLocation();
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    if (!application.isEmpty() && location.endsWith(QLatin1Char('/') + application))
+        location.chop(application.size() + 1);
+    if (!organization.isEmpty() && location.endsWith(QLatin1Char('/') + organization))
+        location.chop(organization.size() + 1);
+    return location;
+}
 #else
 RunContext RunContext::fromEnvironment(const TargetSoftware &target)
 {
@@ -92,9 +106,14 @@ QString RunContext::nativeLinkTarget(const QString &windowsPath) const
     return real.isEmpty() ? native : real;
 }
 
+QString RunContext::roamingFolder() const
+{
+    return Wine::roamingFolder(m_prefix, m_login);
+}
+
 QString RunContext::roamingAppDataLocation() const
 {
-    QString location = Wine::roamingFolder(m_prefix, m_login);
+    QString location = roamingFolder();
     if (location.isEmpty())
         return location;
     const QString organization = QCoreApplication::organizationName();

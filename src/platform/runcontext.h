@@ -7,7 +7,7 @@
 
 namespace Platform {
 
-class AccountLookup;
+class SessionShell;
 
 namespace Wine {
 struct Environment;
@@ -17,7 +17,7 @@ struct StartPrefix;
 // What a run's Windows-form paths mean on this system: made once when the run starts (main.cpp,
 // through InstallationLayout::startRun) and handed to whoever maps paths. Under Wine it holds the
 // prefix of the run and whose profile in it is the user's; on Windows, where paths are the
-// system's own, only who is asked whose VEXA2.ini the run rewrites (see deskuser.h).
+// system's own, only whom the run asks for the session's shell (see deskuser.h).
 //
 // A value: a holder that follows another installation folder (setInstallationFolder) changes its
 // own copy and nobody else's.
@@ -37,15 +37,15 @@ public:
                                       const Wine::Environment &environment);
 #endif
 
-    // Whom configurationLocation() asks about accounts; nullptr, the default, asks the system.
-    // For tests, which cannot log on a second user. The lookup must outlive every copy.
-    void setAccountLookup(const AccountLookup *lookup)
+    // Whom ConfigurationUser asks for the session's shell; nullptr, the default, asks the system.
+    // For tests, which cannot log on a second user. The shell must outlive every copy.
+    void setSessionShell(SessionShell *shell)
     {
-        m_accountLookup = lookup;
+        m_sessionShell = shell;
     }
-    const AccountLookup *accountLookup() const
+    SessionShell *sessionShell() const
     {
-        return m_accountLookup;
+        return m_sessionShell;
     }
 
     // The installation folder of the run, in Windows form: a folder inside another Wine prefix
@@ -88,9 +88,11 @@ public:
 
     // The roaming application-data location as Windows reports it for this application, with "/"
     // separators: "C:/Users/<user>/AppData/Roaming/<application>". Under Wine this is the folder
-    // that Wine hands the prefix's Windows programs, in the same Windows form, so a lookup that
-    // searches it for "Roaming" works unchanged.
+    // that Wine hands the prefix's Windows programs, in the same Windows form.
     QString roamingAppDataLocation() const;
+    // The roaming folder itself, without the application's folders:
+    // "C:/Users/<user>/AppData/Roaming".
+    QString roamingFolder() const;
 
 private:
     void setPrefix(const QString &prefix);
@@ -100,7 +102,7 @@ private:
     QStringList m_holding;
     QString m_prefix;
     QString m_refusal;
-    const AccountLookup *m_accountLookup = nullptr;
+    SessionShell *m_sessionShell = nullptr;
 };
 
 } // namespace Platform
