@@ -60,30 +60,57 @@ static const QStringList replacementPlateResources = {
 
 // QSaveFile::commit() in Qt 5 puts the new file in place even when flushing its buffer failed (a
 // full disk, a file size limit), so the flush is checked here. Returning without a commit
-// discards the temporary file.
+// discards the temporary file. A write or a flush that stops short is carried on: the system tells
+// why only when nothing more gets onto the disk, and only then does the file's error say so.
 static bool writeAll(QFileDevice &file, const QByteArray &content)
 {
-    return file.write(content) == content.size() && file.flush();
+    for (qint64 written = 0; written < content.size();) {
+        const qint64 count = file.write(content.constData() + written, content.size() - written);
+        if (count <= 0)
+            return false;
+        written += count;
+    }
+    for (qint64 buffered = file.bytesToWrite(); !file.flush();) {
+        const qint64 left = file.bytesToWrite();
+        if (left == 0 || left >= buffered)
+            return false;
+        buffered = left;
+    }
+    return true;
 }
+
+// The reasons the update log gives for a file that was not put in place, beside the system's own.
+static const QString folderInTheWay = QStringLiteral("a folder is in the way");
+static const QString folderMissing = QStringLiteral("its folder is missing");
+static const QString notReplaceable = QStringLiteral("it could not be made writable");
+static const QString resourceMissing = QStringLiteral("the resource is missing");
 
 // A destination that did not exist has no earlier file to protect: the new one is written under a
 // temporary name and renamed into place, which fails rather than replace a file that appeared
 // meanwhile, and leaves nothing behind on a failure. Unlike QSaveFile it does not wait for the disk
-// to flush each file.
-static bool installNewFile(const QByteArray &content, const QString &nativePath)
+// to flush each file. Returns why it failed; empty when the file is in place.
+static QString installNewFile(const QByteArray &content, const QString &nativePath)
 {
     QTemporaryFile file(nativePath + QStringLiteral(".XXXXXX"));
     if (!file.open() || !writeAll(file, content) || !file.rename(nativePath))
-        return false;
+        return file.errorString();
     // Qt 5 would remove the file under its new name too.
     file.setAutoRemove(false);
-    return true;
+    return QString();
 }
 
-static bool replaceFile(const QByteArray &content, const QString &nativePath)
+static QString replaceFile(const QByteArray &content, const QString &nativePath)
 {
     QSaveFile target(nativePath);
-    return target.open(QIODevice::WriteOnly) && writeAll(target, content) && target.commit();
+    if (target.open(QIODevice::WriteOnly) && writeAll(target, content) && target.commit())
+        return QString();
+    return target.errorString();
+}
+
+// The system's reason for a failure names the symptom; a missing folder is the cause.
+static QString failureAt(const QString &nativePath, const QString &failure)
+{
+    return QFileInfo(QFileInfo(nativePath).absolutePath()).isDir() ? failure : folderMissing;
 }
 
 // Puts a resource at a destination. An existing file is replaced in one step, so a
@@ -92,20 +119,25 @@ static bool replaceFile(const QByteArray &content, const QString &nativePath)
 // permissions on the old file. The new file is read-only like its resource, as a plain copy would
 // be; it becomes so only once it is in place, because Windows cannot delete a read-only temporary
 // file when the rename fails (a guide open in a PDF reader, a package held by the target
-// software), and a stray copy would stay beside the destination.
-static bool installFromResource(const QString &qrcPath, const QString &nativePath)
+// software), and a stray copy would stay beside the destination. Returns why the file is not in
+// place, for the update log; empty when it is.
+static QString installFromResource(const QString &qrcPath, const QString &nativePath)
 {
     QFile source(qrcPath);
     if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const bool replacing = QFileInfo::exists(nativePath);
+        return resourceMissing;
+    const QFileInfo destination(nativePath);
+    // A folder is nobody's earlier file, and its permissions are left alone.
+    if (destination.isDir())
+        return folderInTheWay;
+    const bool replacing = destination.exists();
     // Without the "user" flags, which tell what this process may do (root may write anything)
     // and which setPermissions() would apply to the owner.
     const QFileDevice::Permissions oldPermissions = replacing ? QFile::permissions(nativePath)
             & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
                                                               : QFileDevice::Permissions();
     if (replacing && !Platform::makeReplaceable(nativePath))
-        return false;
+        return notReplaceable;
 
     // An uncompressed resource maps onto the executable's own data, so a package goes to the disk
     // without being copied in memory first.
@@ -114,14 +146,35 @@ static bool installFromResource(const QString &qrcPath, const QString &nativePat
     const QByteArray content = mapped
         ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size))
         : source.readAll();
-    if (!(replacing ? replaceFile(content, nativePath) : installNewFile(content, nativePath))) {
+    const QString failure
+        = replacing ? replaceFile(content, nativePath) : installNewFile(content, nativePath);
+    if (!failure.isEmpty()) {
         if (replacing)
             QFile::setPermissions(nativePath, oldPermissions);
-        return false;
+        return failureAt(nativePath, failure);
     }
     // The copy is in place; failing to mark it read-only leaves a correct, writable file.
     QFile::setPermissions(nativePath, source.permissions());
-    return true;
+    return QString();
+}
+
+// Removes a file that an earlier run installed, read-only as it is. A file that stays keeps its
+// permissions. Returns why it stays; empty when nothing is left at the path.
+static QString removeInstalledFile(const QString &nativePath)
+{
+    const QFileInfo info(nativePath);
+    if (!info.exists())
+        return QString();
+    if (info.isDir())
+        return folderInTheWay;
+    const QFileDevice::Permissions oldPermissions = info.permissions()
+        & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    Platform::makeReplaceable(nativePath);
+    QFile file(nativePath);
+    if (file.remove())
+        return QString();
+    QFile::setPermissions(nativePath, oldPermissions);
+    return file.errorString();
 }
 
 // The configuration file as the Latin-1 text it is, NUL bytes included.
@@ -353,12 +406,20 @@ void FileOperationsController::overWriteWithoutAsking(QString filePath, QString 
     name.remove(QStringLiteral(":/assets/PlateDefinitions/"));
     const QString target = destination + name;
 
-    // A guide that is no longer shipped still takes the old release's file with it.
+    // A guide that is no longer shipped still takes the old release's file with it. Nothing was
+    // to be installed under its name, so only a file that stays is worth a line in the log.
     if (!QFileInfo::exists(filePath)) {
-        Platform::removeForReplacement(nativePath(target));
+        const QString failure = removeInstalledFile(nativePath(target));
+        if (!failure.isEmpty())
+            emit logText(QStringLiteral("Unable to remove ") + target + QStringLiteral(": ")
+                         + failure);
         return;
     }
-    installFromResource(filePath, nativePath(target));
+    // The run goes on without the file; the log is where the user learns of it.
+    const QString failure = installFromResource(filePath, nativePath(target));
+    if (!failure.isEmpty())
+        emit logText(QStringLiteral("Unable to refresh ") + target + QStringLiteral(": ")
+                     + failure);
 }
 
 void FileOperationsController::removeFile(QString filePath)
@@ -372,7 +433,7 @@ bool FileOperationsController::copyFromResource(const QString &workingPath, cons
                                                 const QString &qrcPath)
 {
     qDebug() << workingPath << fileName << qrcPath;
-    return installFromResource(qrcPath, nativePath(workingPath + fileName));
+    return installFromResource(qrcPath, nativePath(workingPath + fileName)).isEmpty();
 }
 
 // The configuration file is rewritten in four steps: where it is, what it holds, what it is to
