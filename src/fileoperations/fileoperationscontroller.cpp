@@ -1,181 +1,28 @@
 #include "fileoperationscontroller.h"
 
+#include "fileinstall.h"
 #include "installation/installationlayout.h"
+#include "legacyfiles.h"
 #include "platenamesrewrite.h"
 #include "platform/deskuser.h"
 #include "platform/fileaccess.h"
 #include "platform/platformpaths.h"
 #include "platform/qmlruncontext.h"
 #include "vexaconfigfile.h"
+#include "wineprefixlog.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTimer>
-
-#include <climits>
 
 static const QString finalizingText = QStringLiteral("Finalizing installation...");
 
-// Files and registrations of plates that are no longer supported.
-static const QStringList withdrawnGuides = {
-    QStringLiteral("R27V-02 User Guide.pdf"),
-};
-static const QStringList withdrawnPackages = {
-    QStringLiteral("R27V-02-0201.PlateDefinition"),
-    QStringLiteral("G27S-01-0201.PlateDefinition"),
-};
-
-static const QStringList withdrawnEnableTexts = {
-    QStringLiteral("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition"),
-    QStringLiteral("G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition"),
-};
-
-// R27N-01 takes the place of R27V-02; it is not in the catalogue, so every run installs and
-// registers it.
-static const QStringList replacementEnableTexts = {
-    QStringLiteral("R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition"),
-};
-
-// The first entry names no resource. It stays so that the misnamed guide of an old release is
-// removed from the Help folder.
-static const QStringList userGuideResources = {
-    QStringLiteral(":/assets/UserManuals/R27K_04 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/R27N-01 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/R27G-02 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/H27K-01 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/H27B-03 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/H27P-03 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/H27J-02 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/D27W-01 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/R27K-04 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/D27S-03 User Guide.pdf"),
-};
-
-static const QStringList replacementPlateResources = {
-    QStringLiteral(":/assets/PlateDefinitions/R27N-01-0201.PlateDefinition"),
-};
-
-// QSaveFile::commit() in Qt 5 puts the new file in place even when flushing its buffer failed (a
-// full disk, a file size limit), so the flush is checked here. Returning without a commit
-// discards the temporary file. A write or a flush that stops short is carried on: the system tells
-// why only when nothing more gets onto the disk, and only then does the file's error say so.
-static bool writeAll(QFileDevice &file, const QByteArray &content)
-{
-    for (qint64 written = 0; written < content.size();) {
-        const qint64 count = file.write(content.constData() + written, content.size() - written);
-        if (count <= 0)
-            return false;
-        written += count;
-    }
-    for (qint64 buffered = file.bytesToWrite(); !file.flush();) {
-        const qint64 left = file.bytesToWrite();
-        if (left == 0 || left >= buffered)
-            return false;
-        buffered = left;
-    }
-    return true;
-}
-
-// The reasons the update log gives for a file that was not put in place, beside the system's own.
-static const QString folderInTheWay = QStringLiteral("a folder is in the way");
-static const QString folderMissing = QStringLiteral("its folder is missing");
-static const QString notReplaceable = QStringLiteral("it could not be made writable");
-static const QString resourceMissing = QStringLiteral("the resource is missing");
-
-// A destination that did not exist has no earlier file to protect: the new one is written under a
-// temporary name and renamed into place, which fails rather than replace a file that appeared
-// meanwhile, and leaves nothing behind on a failure. Unlike QSaveFile it does not wait for the disk
-// to flush each file. Returns why it failed; empty when the file is in place.
-static QString installNewFile(const QByteArray &content, const QString &nativePath)
-{
-    QTemporaryFile file(nativePath + QStringLiteral(".XXXXXX"));
-    if (!file.open() || !writeAll(file, content) || !file.rename(nativePath))
-        return file.errorString();
-    // Qt 5 would remove the file under its new name too.
-    file.setAutoRemove(false);
-    return QString();
-}
-
-static QString replaceFile(const QByteArray &content, const QString &nativePath)
-{
-    QSaveFile target(nativePath);
-    if (target.open(QIODevice::WriteOnly) && writeAll(target, content) && target.commit())
-        return QString();
-    return target.errorString();
-}
-
-// The system's reason for a failure names the symptom; a missing folder is the cause.
-static QString failureAt(const QString &nativePath, const QString &failure)
-{
-    return QFileInfo(QFileInfo(nativePath).absolutePath()).isDir() ? failure : folderMissing;
-}
-
-// Puts a resource at a destination. An existing file is replaced in one step, so a
-// failure at any point leaves it as it was, permissions included. QSaveFile does not replace a
-// file it cannot write, and Windows does not replace a read-only one: hence the replacement
-// permissions on the old file. The new file is read-only like its resource, as a plain copy would
-// be; it becomes so only once it is in place, because Windows cannot delete a read-only temporary
-// file when the rename fails (a guide open in a PDF reader, a package held by the target
-// software), and a stray copy would stay beside the destination. Returns why the file is not in
-// place, for the update log; empty when it is.
-static QString installFromResource(const QString &qrcPath, const QString &nativePath)
-{
-    QFile source(qrcPath);
-    if (!source.open(QIODevice::ReadOnly))
-        return resourceMissing;
-    const QFileInfo destination(nativePath);
-    // A folder is nobody's earlier file, and its permissions are left alone.
-    if (destination.isDir())
-        return folderInTheWay;
-    const bool replacing = destination.exists();
-    // Without the "user" flags, which tell what this process may do (root may write anything)
-    // and which setPermissions() would apply to the owner.
-    const QFileDevice::Permissions oldPermissions = replacing ? QFile::permissions(nativePath)
-            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
-                                                              : QFileDevice::Permissions();
-    if (replacing && !Platform::makeReplaceable(nativePath))
-        return notReplaceable;
-
-    // An uncompressed resource maps onto the executable's own data, so a package goes to the disk
-    // without being copied in memory first.
-    const qint64 size = source.size();
-    const uchar *mapped = size > 0 && size <= INT_MAX ? source.map(0, size) : nullptr;
-    const QByteArray content = mapped
-        ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size))
-        : source.readAll();
-    const QString failure
-        = replacing ? replaceFile(content, nativePath) : installNewFile(content, nativePath);
-    if (!failure.isEmpty()) {
-        if (replacing)
-            QFile::setPermissions(nativePath, oldPermissions);
-        return failureAt(nativePath, failure);
-    }
-    // The copy is in place; failing to mark it read-only leaves a correct, writable file.
-    QFile::setPermissions(nativePath, source.permissions());
-    return QString();
-}
-
-// Removes a file that an earlier run installed, read-only as it is. A file that stays keeps its
-// permissions. Returns why it stays; empty when nothing is left at the path.
-static QString removeInstalledFile(const QString &nativePath)
-{
-    const QFileInfo info(nativePath);
-    if (!info.exists())
-        return QString();
-    if (info.isDir())
-        return folderInTheWay;
-    const QFileDevice::Permissions oldPermissions = info.permissions()
-        & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-    Platform::makeReplaceable(nativePath);
-    QFile file(nativePath);
-    if (file.remove())
-        return QString();
-    QFile::setPermissions(nativePath, oldPermissions);
-    return file.errorString();
-}
+// The configuration file's steps save the file as the installation saves one, and register the
+// plates that every run registers or takes out.
+using FileInstall::writeAll;
+using LegacyFiles::replacementEnableTexts;
+using LegacyFiles::withdrawnEnableTexts;
 
 // The configuration file as the Latin-1 text it is, NUL bytes included.
 static QLatin1String latin1(const QByteArray &bytes)
@@ -257,24 +104,15 @@ void FileOperationsController::setWorkingPath(QString path)
     logWinePrefix();
 }
 
-// Under Wine the log names the prefix the files go to: once, and again when a folder picked in
-// another prefix takes the run there.
+// Under Wine the log names the prefix the files go to (wineprefixlog.h).
 void FileOperationsController::logWinePrefix()
 {
-    const QString prefix = run().winePrefix();
-    if (prefix.isEmpty() || prefix == m_loggedWinePrefix)
+    const QStringList messages = winePrefixLog(run(), m_loggedWinePrefix);
+    if (messages.isEmpty())
         return;
-    m_loggedWinePrefix = prefix;
-    emit logText(QStringLiteral("Wine prefix: ") + prefix);
-    if (!m_refusal.isEmpty())
-        emit logText(m_refusal);
-    const QStringList holding = run().winePrefixesHoldingInstallation();
-    if (holding.size() < 2 || !holding.contains(prefix))
-        return;
-    for (const QString &other : holding) {
-        if (other != prefix)
-            emit logText(QStringLiteral("Other Wine prefix holding an installation: ") + other);
-    }
+    m_loggedWinePrefix = run().winePrefix();
+    for (const QString &message : messages)
+        emit logText(message);
 }
 
 void FileOperationsController::addEnableText(QString text)
@@ -288,9 +126,9 @@ void FileOperationsController::upgradeFiles()
     emit logText(QStringLiteral("::upgradeFiles"));
     if (!m_refusal.isEmpty())
         return;
-    for (const QString &resource : userGuideResources)
+    for (const QString &resource : LegacyFiles::userGuideResources)
         overWriteWithoutAsking(resource, InstallationLayout::userGuideFolder(m_workingPath));
-    for (const QString &resource : replacementPlateResources)
+    for (const QString &resource : LegacyFiles::replacementPlateResources)
         overWriteWithoutAsking(resource, InstallationLayout::platePackageFolder(m_workingPath));
 }
 
@@ -355,7 +193,7 @@ void FileOperationsController::doNextFileCopy()
 {
     const QString fileName = currentFile();
     const QString qrcPath = m_qrcPaths.value(fileName);
-    if (copyFromResource(m_workingPath, fileName, qrcPath)) {
+    if (FileInstall::copyFromResource(run(), m_workingPath, fileName, qrcPath)) {
         emit logText(QStringLiteral("doNextFileCopy succeeded"));
         incrementCurrFile();
         return;
@@ -379,10 +217,10 @@ void FileOperationsController::duplicateFileOperation(bool shouldOverwrite)
 void FileOperationsController::doFinalOperation()
 {
     // Read-only files from an earlier run must go too.
-    for (const QString &guide : withdrawnGuides)
+    for (const QString &guide : LegacyFiles::withdrawnGuides)
         Platform::removeForReplacement(
             nativePath(InstallationLayout::userGuideFolder(m_workingPath) + guide));
-    for (const QString &package : withdrawnPackages)
+    for (const QString &package : LegacyFiles::withdrawnPackages)
         Platform::removeForReplacement(
             nativePath(InstallationLayout::platePackageFolder(m_workingPath) + package));
 
@@ -401,22 +239,18 @@ void FileOperationsController::uiTimerTimeout()
 
 void FileOperationsController::overWriteWithoutAsking(QString filePath, QString destination)
 {
-    QString name = filePath;
-    name.remove(QStringLiteral(":/assets/UserManuals/"));
-    name.remove(QStringLiteral(":/assets/PlateDefinitions/"));
-    const QString target = destination + name;
-
+    const QString target = destination + LegacyFiles::installedName(filePath);
     // A guide that is no longer shipped still takes the old release's file with it. Nothing was
     // to be installed under its name, so only a file that stays is worth a line in the log.
     if (!QFileInfo::exists(filePath)) {
-        const QString failure = removeInstalledFile(nativePath(target));
+        const QString failure = FileInstall::removeInstalledFile(nativePath(target));
         if (!failure.isEmpty())
             emit logText(QStringLiteral("Unable to remove ") + target + QStringLiteral(": ")
                          + failure);
         return;
     }
     // The run goes on without the file; the log is where the user learns of it.
-    const QString failure = installFromResource(filePath, nativePath(target));
+    const QString failure = FileInstall::installFromResource(filePath, nativePath(target));
     if (!failure.isEmpty())
         emit logText(QStringLiteral("Unable to refresh ") + target + QStringLiteral(": ")
                      + failure);
@@ -427,13 +261,6 @@ void FileOperationsController::removeFile(QString filePath)
     const QString path = nativePath(filePath);
     if (QFileInfo::exists(path))
         QFile::remove(path);
-}
-
-bool FileOperationsController::copyFromResource(const QString &workingPath, const QString &fileName,
-                                                const QString &qrcPath)
-{
-    qDebug() << workingPath << fileName << qrcPath;
-    return installFromResource(qrcPath, nativePath(workingPath + fileName)).isEmpty();
 }
 
 // The configuration file is rewritten in four steps: where it is, what it holds, what it is to

@@ -74,8 +74,6 @@ private:
     bool hasCurrentFile() const;
     void updateProgress();
     void checkCurrentFileExists();
-    bool copyFromResource(const QString &workingPath, const QString &fileName,
-                          const QString &qrcPath);
     bool updateConfigFile();
     QString locateConfigFile();
     bool makeConfigFileWritable(const QString &path);
