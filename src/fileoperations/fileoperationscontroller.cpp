@@ -7,7 +7,6 @@
 #include "platform/deskuser.h"
 #include "platform/fileaccess.h"
 #include "platform/platformpaths.h"
-#include "platform/qmlruncontext.h"
 #include "vexaconfigfile.h"
 #include "wineprefixlog.h"
 
@@ -45,21 +44,23 @@ FileOperationsController::~FileOperationsController()
     m_uiTimer->stop();
 }
 
+void FileOperationsController::setRunContext(Platform::QmlRunContext *context)
+{
+    if (context == m_runContextObject)
+        return;
+    m_runContextObject = context;
+    setRunContext(context ? context->context() : Platform::RunContext());
+}
+
 void FileOperationsController::setRunContext(const Platform::RunContext &context)
 {
+    m_startRun = context;
     m_run = context;
 }
 
-Platform::RunContext &FileOperationsController::run()
+QString FileOperationsController::nativePath(const QString &windowsPath) const
 {
-    if (!m_run)
-        m_run = Platform::qmlRunContext(this);
-    return *m_run;
-}
-
-QString FileOperationsController::nativePath(const QString &windowsPath)
-{
-    return run().nativePath(windowsPath);
+    return m_run.nativePath(windowsPath);
 }
 
 bool FileOperationsController::hasCurrentFile() const
@@ -71,10 +72,6 @@ bool FileOperationsController::hasCurrentFile() const
 
 QString FileOperationsController::currentFile()
 {
-    // Nothing is copied into a Wine prefix that the run must not write to; the failure page then
-    // names the folder that was not written.
-    if (!m_refusal.isEmpty())
-        return m_workingPath;
     return hasCurrentFile() ? m_fileNames.at(m_currentOperation) : finalizingText;
 }
 
@@ -97,20 +94,19 @@ void FileOperationsController::setWorkingPath(QString path)
 {
     emit logText(QStringLiteral("FileOperationsController set working path: ") + path);
     m_workingPath = path;
-    // A folder chosen inside another Wine prefix brings that prefix's VEXA2.ini with it. Whether
-    // the run may write there is decided here, once.
-    run().setInstallationFolder(path);
-    m_refusal = run().refusal();
+    // A folder chosen inside another Wine prefix brings that prefix's VEXA2.ini with it, and
+    // whether the run may write there: decided once for the folder, and kept.
+    m_run = m_startRun.forInstallationFolder(path);
     logWinePrefix();
 }
 
 // Under Wine the log names the prefix the files go to (wineprefixlog.h).
 void FileOperationsController::logWinePrefix()
 {
-    const QStringList messages = winePrefixLog(run(), m_loggedWinePrefix);
+    const QStringList messages = winePrefixLog(m_run, m_loggedWinePrefix);
     if (messages.isEmpty())
         return;
-    m_loggedWinePrefix = run().winePrefix();
+    m_loggedWinePrefix = m_run.winePrefix();
     for (const QString &message : messages)
         emit logText(message);
 }
@@ -124,7 +120,8 @@ void FileOperationsController::addEnableText(QString text)
 void FileOperationsController::upgradeFiles()
 {
     emit logText(QStringLiteral("::upgradeFiles"));
-    if (!m_refusal.isEmpty())
+    // Nothing is copied into a Wine prefix that the run must not write to.
+    if (!m_run.refusal().isEmpty())
         return;
     for (const QString &resource : LegacyFiles::userGuideResources)
         overWriteWithoutAsking(resource, InstallationLayout::userGuideFolder(m_workingPath));
@@ -166,9 +163,9 @@ void FileOperationsController::updateProgress()
 
 void FileOperationsController::beginNextFileCopy()
 {
-    if (!m_refusal.isEmpty()) {
+    if (!m_run.refusal().isEmpty()) {
         emit logText(QStringLiteral("FAIL: nothing installed in ") + m_workingPath
-                     + QStringLiteral(": ") + m_refusal);
+                     + QStringLiteral(": ") + m_run.refusal());
         emit installationFail();
         return;
     }
@@ -193,7 +190,7 @@ void FileOperationsController::doNextFileCopy()
 {
     const QString fileName = currentFile();
     const QString qrcPath = m_qrcPaths.value(fileName);
-    if (FileInstall::copyFromResource(run(), m_workingPath, fileName, qrcPath)) {
+    if (FileInstall::copyFromResource(m_run, m_workingPath, fileName, qrcPath)) {
         emit logText(QStringLiteral("doNextFileCopy succeeded"));
         incrementCurrFile();
         return;
