@@ -20,17 +20,17 @@ private slots:
     void objectsTakeTheContextTheSceneHandsThem();
 };
 
-// The main window's part, without the window.
-static const QByteArray scene = "import QtQml 2.2\n"
-                                "import Veridalis 1.0\n"
-                                "QtObject {\n"
-                                "    property QtObject theRunContext\n"
-                                "    property QtObject currentInstallation: CurrentInstallation {\n"
-                                "        runContext: theRunContext\n"
-                                "    }\n"
-                                "    property QtObject operationsManager: FileOperations {\n"
-                                "        runContext: theRunContext\n"
-                                "    }\n"
+// The main window's part, without the window: only the wizard's own types, which a static Qt
+// build has without any QML plugin.
+static const QByteArray scene = "import Veridalis 1.0\n"
+                                "FileOperations {\n"
+                                "    id: operationsManager\n"
+                                "    property var theRunContext: null\n"
+                                "    runContext: theRunContext\n"
+                                "    property CurrentInstallation currentInstallation:\n"
+                                "        CurrentInstallation {\n"
+                                "            runContext: operationsManager.theRunContext\n"
+                                "        }\n"
                                 "}\n";
 
 void QmlRunContextTest::initTestCase()
@@ -63,12 +63,11 @@ void QmlRunContextTest::objectsTakeTheContextTheSceneHandsThem()
         Platform::handToScene(&engine, &context);
     engine.loadData(scene);
     QCOMPARE(engine.rootObjects().size(), 1);
-    QObject *root = engine.rootObjects().constFirst();
+    auto *controller = qobject_cast<FileOperationsController *>(engine.rootObjects().constFirst());
+    QVERIFY(controller);
     auto *checker = qobject_cast<CurrentInstallationChecker *>(
-        root->property("currentInstallation").value<QObject *>());
-    auto *controller = qobject_cast<FileOperationsController *>(
-        root->property("operationsManager").value<QObject *>());
-    QVERIFY(checker && controller);
+        controller->property("currentInstallation").value<QObject *>());
+    QVERIFY(checker);
     QCOMPARE(controller->runContextObject(), handedToTheScene ? &context : nullptr);
 
     const QString installation = TemporaryWinePrefix::installationFolder();
