@@ -24,9 +24,11 @@ int main(int argc, char *argv[])
     qmlRegisterType<TheLogger>("Veridalis", 1, 0, "Logger");
     InputGuard::registerType();
 
+    // The run's Wine prefix is found once, here, and handed to the scene, whose main window hands
+    // it on to the objects that map paths. Made before the engine, it outlives the scene.
+    Platform::QmlRunContext runContext(InstallationLayout::startRun());
     QQmlApplicationEngine engine;
-    // The run's Wine prefix is found once, here; the scene's objects read it from the engine.
-    Platform::setQmlRunContext(&engine, InstallationLayout::startRun());
+    Platform::handToScene(&engine, &runContext);
     engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
     if (engine.rootObjects().isEmpty())
         return -1;

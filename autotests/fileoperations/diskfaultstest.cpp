@@ -215,8 +215,8 @@ void DiskFaultsTest::fullDisk_data()
 
     const QString failed = QStringLiteral("FAIL: failed on file ") + installation + r27kName
         + QStringLiteral(", from path ") + r27kResource;
-    // A full disk when the run starts: the guides cannot be refreshed (which the upgrade does not
-    // report), and the queued package cannot be written either.
+    // A full disk when the run starts: the guides cannot be refreshed (the run goes on, and the log
+    // names each), and the queued package cannot be written either.
     QTest::newRow("while the guides are refreshed")
         << QStringLiteral("upgrade") << true << qint64(0) << QStringLiteral("installationFail")
         << failed;
@@ -295,6 +295,20 @@ void DiskFaultsTest::fullDisk()
     QString problem;
     const QMap<QString, QByteArray> after = snapshot(root);
     QVERIFY2(nothingLost(before, after, allowed, added, &problem), qPrintable(problem));
+    // Every guide or package that the upgrade left as it was is named in the log, once.
+    QStringList refreshed;
+    for (const QString &guide : guides)
+        refreshed << installation + help + guide;
+    refreshed << installation + plates + replacementPackage;
+    for (const QString &file : refreshed) {
+        const QString line = QStringLiteral("log: Unable to refresh ") + file + QLatin1Char(':');
+        const auto named
+            = std::count_if(run.events.cbegin(), run.events.cend(),
+                            [&](const QString &event) { return event.startsWith(line); });
+        const bool unchanged
+            = after.value(keyOf(prefix, file)) == before.value(keyOf(prefix, file));
+        QVERIFY2(named == (unchanged ? 1 : 0), qPrintable(file));
+    }
     // The package that failed is as it was before, or still not there.
     const QString package = keyOf(prefix, installation + r27kName);
     if (end == QLatin1String("installationFail")) {

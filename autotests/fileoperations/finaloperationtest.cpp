@@ -14,10 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #ifndef Q_OS_WIN
@@ -73,7 +76,8 @@ class FinalOperationTest : public QObject
 private slots:
     void upgradeInstallsEveryGuide_data();
     void upgradeInstallsEveryGuide();
-    void upgradeWithoutHelpFolderGoesOn();
+    void upgradeFailuresAreLoggedAndTheRunGoesOn_data();
+    void upgradeFailuresAreLoggedAndTheRunGoesOn();
     void upgradeFailingWhileWritingKeepsEarlierFiles();
     void finalOperationRegistersThePlates();
     void controllerAloneRegistersThePlates_data();
@@ -136,23 +140,136 @@ void FinalOperationTest::upgradeInstallsEveryGuide()
     QCOMPARE(modeOf(package), readOnly);
 }
 
-void FinalOperationTest::upgradeWithoutHelpFolderGoesOn()
+static QString refreshFailure(const QString &file, const QString &reason)
 {
+    return QStringLiteral("Unable to refresh ") + installation + file + QStringLiteral(": ")
+        + reason;
+}
+
+static QStringList guideRefreshFailures(const QString &reason)
+{
+    QStringList failures;
+    for (const QString &guide : guides)
+        failures.append(refreshFailure(QStringLiteral("\\Help\\") + guide, reason));
+    return failures;
+}
+
+void FinalOperationTest::upgradeFailuresAreLoggedAndTheRunGoesOn_data()
+{
+    QTest::addColumn<QString>("help"); // "writable", "unwritable" or "missing"
+    QTest::addColumn<bool>("earlierRelease"); // read-only files of an earlier run are there
+    QTest::addColumn<QString>("inTheWay"); // a folder made in place of this file, if any
+    QTest::addColumn<QStringList>("failures"); // the upgrade's messages, in any order
+
+    const QString folderInTheWay = QStringLiteral("a folder is in the way");
+    const QString guide = QStringLiteral("\\Help\\H27K-01 User Guide.pdf");
+    QTest::newRow("a folder in place of a guide")
+        << QStringLiteral("writable") << false << guide
+        << QStringList({ refreshFailure(guide, folderInTheWay) });
+    const QString package = QStringLiteral("\\Plates\\") + replacementPackage;
+    QTest::newRow("a folder in place of the replacement package")
+        << QStringLiteral("writable") << false << package
+        << QStringList({ refreshFailure(package, folderInTheWay) });
+    // Nothing is installed under the misnamed guide's name; only what stays there is worth a line.
+    const QString misnamed = QStringLiteral("\\Help\\") + misnamedGuide;
+    QTest::newRow("a folder in place of the misnamed guide")
+        << QStringLiteral("writable") << false << misnamed
+        << QStringList({ QStringLiteral("Unable to remove ") + installation + misnamed
+                         + QStringLiteral(": ") + folderInTheWay });
+    QTest::newRow("no Help folder")
+        << QStringLiteral("missing") << false << QString()
+        << guideRefreshFailures(QStringLiteral("its folder is missing"));
+#ifndef Q_OS_WIN
+    // A folder's read-only attribute does not stop Windows from writing in it.
+    const QString denied = qt_error_string(EACCES);
+    QTest::newRow("a Help folder the user may not write")
+        << QStringLiteral("unwritable") << false << QString() << guideRefreshFailures(denied);
+    QTest::newRow("a Help folder the user may not write, with an earlier release in it")
+        << QStringLiteral("unwritable") << true << QString()
+        << guideRefreshFailures(denied)
+            + QStringList { QStringLiteral("Unable to remove ") + installation + misnamed
+                            + QStringLiteral(": ") + denied };
+#endif
+}
+
+// Every guide or package that could not be refreshed has its line in the update log, and the
+// others are refreshed all the same; the run then ends as it would have.
+void FinalOperationTest::upgradeFailuresAreLoggedAndTheRunGoesOn()
+{
+    RUN_ROW_UNPRIVILEGED_IF_ROOT();
+
+    QFETCH(QString, help);
+    QFETCH(bool, earlierRelease);
+    QFETCH(QString, inTheWay);
+    QFETCH(QStringList, failures);
+
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
-    QVERIFY(QDir().mkpath(platesFolder(prefix)));
+    QVERIFY(prefix.makeInstallation());
     QVERIFY(prefix.writeConfigFile(configWithPlates(r27nText)));
+    if (earlierRelease)
+        QVERIFY(writeEarlierRelease(prefix, readOnly));
+    if (!inTheWay.isEmpty())
+        QVERIFY(QDir().mkpath(prefix.native(installation + inTheWay)));
+    if (help == QLatin1String("missing"))
+        QVERIFY(QDir(helpFolder(prefix)).removeRecursively());
+    const QMap<QString, QByteArray> before = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString &file : filesIn(helpFolder(prefix)))
+            files.insert(file, contentOf(helpFolder(prefix) + QLatin1Char('/') + file));
+        return files;
+    }();
+    if (help == QLatin1String("unwritable"))
+        QVERIFY(QFile::setPermissions(helpFolder(prefix),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto writableAgain = qScopeGuard([&] {
+        if (help == QLatin1String("unwritable"))
+            QFile::setPermissions(helpFolder(prefix), Platform::replacementPermissions);
+    });
 
     FileOperationsController controller;
     controller.setRunContext(prefix.runContext());
     controller.setWorkingPath(installation);
     controller.setTotalOperations(1);
     ControllerRecorder recorder(&controller);
-
     controller.upgradeFiles();
-    QCOMPARE(recorder.events(), QStringList({ QStringLiteral("log: ::upgradeFiles") }));
-    QVERIFY(!QFileInfo::exists(helpFolder(prefix)));
-    QCOMPARE(filesIn(platesFolder(prefix)), QStringList({ replacementPackage }));
+
+    QStringList logged = recorder.events();
+    QCOMPARE(logged.takeFirst(), QStringLiteral("log: ::upgradeFiles"));
+    for (QString &event : logged) {
+        QVERIFY2(event.startsWith(QLatin1String("log: ")), qPrintable(event));
+        event.remove(0, 5);
+    }
+    std::sort(logged.begin(), logged.end());
+    std::sort(failures.begin(), failures.end());
+    QCOMPARE(logged, failures);
+
+    // What failed is as it was; everything else is the new release.
+    const auto failed = [&](const QString &file) {
+        return failures.join(QLatin1Char('\n')).contains(installation + file + QLatin1Char(':'));
+    };
+    QCOMPARE(QFileInfo::exists(helpFolder(prefix)), help != QLatin1String("missing"));
+    for (const QString &guide : guides) {
+        const QString path = helpFolder(prefix) + QLatin1Char('/') + guide;
+        if (failed(QStringLiteral("\\Help\\") + guide)) {
+            QCOMPARE(contentOf(path), before.value(guide));
+        } else {
+            QCOMPARE(contentOf(path), contentOf(QStringLiteral(":/assets/UserManuals/") + guide));
+            QCOMPARE(modeOf(path), readOnly);
+        }
+    }
+    const QString misnamed = helpFolder(prefix) + QLatin1Char('/') + misnamedGuide;
+    QCOMPARE(QFileInfo::exists(misnamed), failed(QStringLiteral("\\Help\\") + misnamedGuide));
+    if (earlierRelease && QFileInfo(misnamed).isFile())
+        QCOMPARE(modeOf(misnamed), readOnly);
+    const QString package = platesFolder(prefix) + QLatin1Char('/') + replacementPackage;
+    if (failed(QStringLiteral("\\Plates\\") + replacementPackage))
+        QVERIFY(QFileInfo(package).isDir());
+    else
+        QCOMPARE(contentOf(package),
+                 contentOf(QStringLiteral(":/assets/PlateDefinitions/") + replacementPackage));
+    if (!inTheWay.isEmpty())
+        QVERIFY(QFileInfo(prefix.native(installation + inTheWay)).isDir());
 
     recorder.clear();
     controller.beginNextFileCopy();
@@ -178,7 +295,15 @@ void FinalOperationTest::upgradeFailingWhileWritingKeepsEarlierFiles()
         controller.upgradeFiles();
     }
 
-    QCOMPARE(recorder.events(), QStringList({ QStringLiteral("log: ::upgradeFiles") }));
+    // Each file that stays as it was is named, with the system's reason.
+    QStringList expected = QStringList { QStringLiteral("log: ::upgradeFiles") };
+    for (const QString &failure : guideRefreshFailures(qt_error_string(EFBIG))
+             + QStringList { refreshFailure(QStringLiteral("\\Plates\\") + replacementPackage,
+                                            qt_error_string(EFBIG)) })
+        expected.append(QStringLiteral("log: ") + failure);
+    QStringList logged = recorder.events();
+    std::sort(logged.begin() + 1, logged.end());
+    QCOMPARE(logged, expected);
     // The misnamed guide has nothing to write, so it goes; every other file stays as it was.
     QCOMPARE(filesIn(helpFolder(prefix)), guides);
     for (const QString &guide : guides)

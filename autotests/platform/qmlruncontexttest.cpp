@@ -2,59 +2,77 @@
 
 #include "facts.h"
 #include "fileoperations/fileoperationscontroller.h"
+#include "installation/currentinstallationchecker.h"
 #include "temporarywineprefix.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QScopedPointer>
+#include <QQmlApplicationEngine>
 #include <QSignalSpy>
 #include <QTest>
 
 // The scene's objects are made by the engine with their default constructors; the run's context
-// reaches them only through the engine.
+// reaches them only as the main window hands it on.
 class QmlRunContextTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void controllerTakesTheEnginesContext_data();
-    void controllerTakesTheEnginesContext();
+    void objectsTakeTheContextTheSceneHandsThem_data();
+    void objectsTakeTheContextTheSceneHandsThem();
 };
+
+// The main window's part, without the window: only the wizard's own types, which a static Qt
+// build has without any QML plugin.
+static const QByteArray scene = "import Veridalis 1.0\n"
+                                "FileOperations {\n"
+                                "    id: operationsManager\n"
+                                "    property var theRunContext: null\n"
+                                "    runContext: theRunContext\n"
+                                "    property CurrentInstallation currentInstallation:\n"
+                                "        CurrentInstallation {\n"
+                                "            runContext: operationsManager.theRunContext\n"
+                                "        }\n"
+                                "}\n";
 
 void QmlRunContextTest::initTestCase()
 {
+    qmlRegisterType<CurrentInstallationChecker>("Veridalis", 1, 0, "CurrentInstallation");
     qmlRegisterType<FileOperationsController>("Veridalis", 1, 0, "FileOperations");
 }
 
-void QmlRunContextTest::controllerTakesTheEnginesContext_data()
+void QmlRunContextTest::objectsTakeTheContextTheSceneHandsThem_data()
 {
-    QTest::addColumn<bool>("handedToTheEngine");
+    QTest::addColumn<bool>("handedToTheScene");
 
-    QTest::newRow("handed to the engine, as main() does") << true;
+    QTest::newRow("handed to the scene, as main() does") << true;
 #ifndef Q_OS_WIN
     // Without one nothing is known of the run's prefix, and nothing is written anywhere.
     QTest::newRow("none") << false;
 #endif
 }
 
-void QmlRunContextTest::controllerTakesTheEnginesContext()
+void QmlRunContextTest::objectsTakeTheContextTheSceneHandsThem()
 {
-    QFETCH(bool, handedToTheEngine);
+    QFETCH(bool, handedToTheScene);
 
     TemporaryWinePrefix prefix;
     QVERIFY(prefix.isValid());
     QVERIFY(prefix.makeInstallation());
-    QQmlEngine engine;
-    if (handedToTheEngine)
-        Platform::setQmlRunContext(&engine, prefix.runContext());
-    QQmlComponent component(&engine);
-    component.setData("import Veridalis 1.0\nFileOperations {}\n", QUrl());
-    QScopedPointer<QObject> object(component.create());
-    auto *controller = qobject_cast<FileOperationsController *>(object.data());
-    QVERIFY2(controller, qPrintable(component.errorString()));
+    Platform::QmlRunContext context(prefix.runContext());
+    QQmlApplicationEngine engine;
+    if (handedToTheScene)
+        Platform::handToScene(&engine, &context);
+    engine.loadData(scene);
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto *controller = qobject_cast<FileOperationsController *>(engine.rootObjects().constFirst());
+    QVERIFY(controller);
+    auto *checker = qobject_cast<CurrentInstallationChecker *>(
+        controller->property("currentInstallation").value<QObject *>());
+    QVERIFY(checker);
+    QCOMPARE(controller->runContextObject(), handedToTheScene ? &context : nullptr);
 
     const QString installation = TemporaryWinePrefix::installationFolder();
+    QCOMPARE(checker->checkNewPath(installation), handedToTheScene);
     const Facts::Plate &plate = Facts::catalogue().at(0);
     const QString package = plate.queuedName();
     QSignalSpy failed(controller, &FileOperationsController::installationFail);
@@ -64,10 +82,11 @@ void QmlRunContextTest::controllerTakesTheEnginesContext()
     controller->setTotalOperations(2);
     controller->beginNextFileCopy();
 
-    QCOMPARE(failed.count(), handedToTheEngine ? 0 : 1);
-    QCOMPARE(QFileInfo::exists(prefix.native(installation + package)), handedToTheEngine);
-    if (!handedToTheEngine) {
-        QCOMPARE(controller->currentFile(), installation);
+    QCOMPARE(failed.count(), handedToTheScene ? 0 : 1);
+    QCOMPARE(QFileInfo::exists(prefix.native(installation + package)), handedToTheScene);
+    if (!handedToTheScene) {
+        // The failure page names the file that was not installed.
+        QCOMPARE(controller->currentFile(), package);
         QCOMPARE(log.constLast().constFirst().toString(),
                  QStringLiteral("FAIL: nothing installed in ") + installation
                      + QStringLiteral(": No Wine prefix was chosen for this run"));

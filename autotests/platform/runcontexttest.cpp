@@ -250,9 +250,9 @@ void RunContextTest::installationFolderDecidesThePrefix()
     controller.setWorkingPath(TemporaryWinePrefix::installationFolder());
     controller.setWorkingPath(windowsFolder);
     controller.setWorkingPath(windowsFolder);
-    Platform::RunContext moved = run;
-    moved.setInstallationFolder(windowsFolder);
+    const Platform::RunContext moved = run.forInstallationFolder(windowsFolder);
     QCOMPARE(moved.winePrefix(), home.filePath(expected));
+    QCOMPARE(run.winePrefix(), startPrefix);
     QStringList expectedLog = { QStringLiteral("Wine prefix: ") + startPrefix };
     if (startPrefix != home.filePath(expected))
         expectedLog.append(QStringLiteral("Wine prefix: ") + home.filePath(expected));
@@ -328,13 +328,11 @@ void RunContextTest::writesNothingIntoAPrefixOfAnotherUser()
 
     QCOMPARE(failed.count(), 1);
     QCOMPARE(complete.count() + notFound.count(), 0);
-    // The failure page names the folder that was not written.
-    QCOMPARE(controller.currentFile(), folder);
+    // The failure page names the first file, which was not installed.
+    QCOMPARE(controller.currentFile(), QStringLiteral("\\Plates\\R27K-04-0201.PlateDefinition"));
     const QString refusal = QStringLiteral("The Wine prefix ") + others
         + QStringLiteral(" belongs to another user; start the wizard as that user");
-    Platform::RunContext moved = run;
-    moved.setInstallationFolder(folder);
-    QCOMPARE(moved.refusal(), refusal);
+    QCOMPARE(run.forInstallationFolder(folder).refusal(), refusal);
     QStringList messages;
     for (const QList<QVariant> &message : qAsConst(log))
         messages.append(message.constFirst().toString());

@@ -67,10 +67,10 @@ inline qint64 testClock = 0;
 class Wizard
 {
 public:
-    Wizard()
+    // As main() starts the run: from the environment the test has set up.
+    Wizard() : m_runContext(InstallationLayout::startRun())
     {
-        // As main() starts the run: from the environment the test has set up.
-        Platform::setQmlRunContext(&m_engine, InstallationLayout::startRun());
+        Platform::handToScene(&m_engine, &m_runContext);
         m_engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
         if (!m_engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
@@ -249,6 +249,8 @@ public:
     FileOperationsController *operationsManager = nullptr;
 
 private:
+    // Made before the engine, as in main(): it outlives the scene.
+    Platform::QmlRunContext m_runContext;
     QQmlApplicationEngine m_engine;
 };
 

@@ -115,8 +115,13 @@ void HeldOpenFilesTest::heldGuideIsLeftAloneByTheUpgrade()
         controller.upgradeFiles();
     }
 
-    // The upgrade reports nothing of a single file and goes on with the others.
-    QCOMPARE(recorder.events(), QStringList({ QStringLiteral("log: ::upgradeFiles") }));
+    // The upgrade names the guide it could not refresh and goes on with the others.
+    const QStringList events = recorder.events();
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(events.constFirst(), QStringLiteral("log: ::upgradeFiles"));
+    QVERIFY2(events.constLast().startsWith(QStringLiteral("log: Unable to refresh ") + heldGuide
+                                           + QStringLiteral(": ")),
+             qPrintable(events.constLast()));
     QCOMPARE(contentOf(heldGuide), QByteArray("earlier release"));
     QCOMPARE(modeOf(heldGuide), readOnly);
     QCOMPARE(filesIn(help), guides);

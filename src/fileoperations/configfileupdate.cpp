@@ -1,5 +1,6 @@
 #include "configfileupdate.h"
 
+#include "fileinstall.h"
 #include "installation/installationlayout.h"
 #include "platenamesrewrite.h"
 #include "platform/deskuser.h"
@@ -15,14 +16,6 @@
 static QLatin1String latin1(const QByteArray &bytes)
 {
     return QLatin1String(bytes.constData(), bytes.size());
-}
-
-// QSaveFile::commit() in Qt 5 puts the new file in place even when flushing its buffer failed (a
-// full disk, a file size limit), so the flush is checked here. Returning without a commit
-// discards the temporary file.
-static bool writeAll(QFileDevice &file, const QByteArray &content)
-{
-    return file.write(content) == content.size() && file.flush();
 }
 
 ConfigFileUpdate::ConfigFileUpdate(const Platform::RunContext &run, Log log)
@@ -149,9 +142,10 @@ bool ConfigFileUpdate::replace(const QString &path, const PlateNamesRewrite &rew
         return false;
     QSaveFile saved(path);
     if (!saved.open(QIODevice::WriteOnly)
-        || !writeAll(saved, VexaConfigFile::encode(rewritten.before))
-        || !writeAll(saved, rewritten.newLine)
-        || !writeAll(saved, VexaConfigFile::encode(rewritten.after)) || !saved.commit()) {
+        || !FileInstall::writeAll(saved, VexaConfigFile::encode(rewritten.before))
+        || !FileInstall::writeAll(saved, rewritten.newLine)
+        || !FileInstall::writeAll(saved, VexaConfigFile::encode(rewritten.after))
+        || !saved.commit()) {
         // The old file is still in place; say so, or the log would read like a success.
         log(QStringLiteral("Unable to write vexa2config file, left it unchanged"));
         return false;

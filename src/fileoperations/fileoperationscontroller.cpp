@@ -1,125 +1,17 @@
 #include "fileoperationscontroller.h"
 
 #include "configfileupdate.h"
+#include "fileinstall.h"
 #include "installation/installationlayout.h"
+#include "legacyfiles.h"
 #include "platform/platformpaths.h"
-#include "platform/qmlruncontext.h"
+#include "wineprefixlog.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTimer>
 
-#include <climits>
-
 static const QString finalizingText = QStringLiteral("Finalizing installation...");
-
-// Files and registrations of plates that are no longer supported.
-static const QStringList withdrawnGuides = {
-    QStringLiteral("R27V-02 User Guide.pdf"),
-};
-static const QStringList withdrawnPackages = {
-    QStringLiteral("R27V-02-0201.PlateDefinition"),
-    QStringLiteral("G27S-01-0201.PlateDefinition"),
-};
-
-static const QStringList withdrawnEnableTexts = {
-    QStringLiteral("R27V-02 - Plate for Budding Cells/Manifold KR/R27V-02-0201.PlateDefinition"),
-    QStringLiteral("G27S-01 - Plate for Algal Cells/Manifold KR/G27S-01-0201.PlateDefinition"),
-};
-
-// R27N-01 takes the place of R27V-02; it is not in the catalogue, so every run installs and
-// registers it.
-static const QStringList replacementEnableTexts = {
-    QStringLiteral("R27N-01 - Plate for Budding Cells/Manifold KR/R27N-01-0201.PlateDefinition"),
-};
-
-// The first entry names no resource. It stays so that the misnamed guide of an old release is
-// removed from the Help folder.
-static const QStringList userGuideResources = {
-    QStringLiteral(":/assets/UserManuals/R27K_04 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/R27N-01 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/R27G-02 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/H27K-01 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/H27B-03 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/H27P-03 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/H27J-02 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/D27W-01 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/R27K-04 User Guide.pdf"),
-    QStringLiteral(":/assets/UserManuals/D27S-03 User Guide.pdf"),
-};
-
-static const QStringList replacementPlateResources = {
-    QStringLiteral(":/assets/PlateDefinitions/R27N-01-0201.PlateDefinition"),
-};
-
-// QSaveFile::commit() in Qt 5 puts the new file in place even when flushing its buffer failed (a
-// full disk, a file size limit), so the flush is checked here. Returning without a commit
-// discards the temporary file.
-static bool writeAll(QFileDevice &file, const QByteArray &content)
-{
-    return file.write(content) == content.size() && file.flush();
-}
-
-// A destination that did not exist has no earlier file to protect: the new one is written under a
-// temporary name and renamed into place, which fails rather than replace a file that appeared
-// meanwhile, and leaves nothing behind on a failure. Unlike QSaveFile it does not wait for the disk
-// to flush each file.
-static bool installNewFile(const QByteArray &content, const QString &nativePath)
-{
-    QTemporaryFile file(nativePath + QStringLiteral(".XXXXXX"));
-    if (!file.open() || !writeAll(file, content) || !file.rename(nativePath))
-        return false;
-    // Qt 5 would remove the file under its new name too.
-    file.setAutoRemove(false);
-    return true;
-}
-
-static bool replaceFile(const QByteArray &content, const QString &nativePath)
-{
-    QSaveFile target(nativePath);
-    return target.open(QIODevice::WriteOnly) && writeAll(target, content) && target.commit();
-}
-
-// Puts a resource at a destination. An existing file is replaced in one step, so a
-// failure at any point leaves it as it was, permissions included. QSaveFile does not replace a
-// file it cannot write, and Windows does not replace a read-only one: hence the replacement
-// permissions on the old file. The new file is read-only like its resource, as a plain copy would
-// be; it becomes so only once it is in place, because Windows cannot delete a read-only temporary
-// file when the rename fails (a guide open in a PDF reader, a package held by the target
-// software), and a stray copy would stay beside the destination.
-static bool installFromResource(const QString &qrcPath, const QString &nativePath)
-{
-    QFile source(qrcPath);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const bool replacing = QFileInfo::exists(nativePath);
-    // Without the "user" flags, which tell what this process may do (root may write anything)
-    // and which setPermissions() would apply to the owner.
-    const QFileDevice::Permissions oldPermissions = replacing ? QFile::permissions(nativePath)
-            & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
-                                                              : QFileDevice::Permissions();
-    if (replacing && !Platform::makeReplaceable(nativePath))
-        return false;
-
-    // An uncompressed resource maps onto the executable's own data, so a package goes to the disk
-    // without being copied in memory first.
-    const qint64 size = source.size();
-    const uchar *mapped = size > 0 && size <= INT_MAX ? source.map(0, size) : nullptr;
-    const QByteArray content = mapped
-        ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size))
-        : source.readAll();
-    if (!(replacing ? replaceFile(content, nativePath) : installNewFile(content, nativePath))) {
-        if (replacing)
-            QFile::setPermissions(nativePath, oldPermissions);
-        return false;
-    }
-    // The copy is in place; failing to mark it read-only leaves a correct, writable file.
-    QFile::setPermissions(nativePath, source.permissions());
-    return true;
-}
 
 FileOperationsController::FileOperationsController(QObject *parent)
     : QObject(parent), m_uiTimer(new QTimer(this))
@@ -136,21 +28,23 @@ FileOperationsController::~FileOperationsController()
     m_uiTimer->stop();
 }
 
+void FileOperationsController::setRunContext(Platform::QmlRunContext *context)
+{
+    if (context == m_runContextObject)
+        return;
+    m_runContextObject = context;
+    setRunContext(context ? context->context() : Platform::RunContext());
+}
+
 void FileOperationsController::setRunContext(const Platform::RunContext &context)
 {
+    m_startRun = context;
     m_run = context;
 }
 
-Platform::RunContext &FileOperationsController::run()
+QString FileOperationsController::nativePath(const QString &windowsPath) const
 {
-    if (!m_run)
-        m_run = Platform::qmlRunContext(this);
-    return *m_run;
-}
-
-QString FileOperationsController::nativePath(const QString &windowsPath)
-{
-    return run().nativePath(windowsPath);
+    return m_run.nativePath(windowsPath);
 }
 
 bool FileOperationsController::hasCurrentFile() const
@@ -162,10 +56,6 @@ bool FileOperationsController::hasCurrentFile() const
 
 QString FileOperationsController::currentFile()
 {
-    // Nothing is copied into a Wine prefix that the run must not write to; the failure page then
-    // names the folder that was not written.
-    if (!m_refusal.isEmpty())
-        return m_workingPath;
     return hasCurrentFile() ? m_fileNames.at(m_currentOperation) : finalizingText;
 }
 
@@ -188,31 +78,21 @@ void FileOperationsController::setWorkingPath(QString path)
 {
     emit logText(QStringLiteral("FileOperationsController set working path: ") + path);
     m_workingPath = path;
-    // A folder chosen inside another Wine prefix brings that prefix's VEXA2.ini with it. Whether
-    // the run may write there is decided here, once.
-    run().setInstallationFolder(path);
-    m_refusal = run().refusal();
+    // A folder chosen inside another Wine prefix brings that prefix's VEXA2.ini with it, and
+    // whether the run may write there: decided once for the folder, and kept.
+    m_run = m_startRun.forInstallationFolder(path);
     logWinePrefix();
 }
 
-// Under Wine the log names the prefix the files go to: once, and again when a folder picked in
-// another prefix takes the run there.
+// Under Wine the log names the prefix the files go to (wineprefixlog.h).
 void FileOperationsController::logWinePrefix()
 {
-    const QString prefix = run().winePrefix();
-    if (prefix.isEmpty() || prefix == m_loggedWinePrefix)
+    const QStringList messages = winePrefixLog(m_run, m_loggedWinePrefix);
+    if (messages.isEmpty())
         return;
-    m_loggedWinePrefix = prefix;
-    emit logText(QStringLiteral("Wine prefix: ") + prefix);
-    if (!m_refusal.isEmpty())
-        emit logText(m_refusal);
-    const QStringList holding = run().winePrefixesHoldingInstallation();
-    if (holding.size() < 2 || !holding.contains(prefix))
-        return;
-    for (const QString &other : holding) {
-        if (other != prefix)
-            emit logText(QStringLiteral("Other Wine prefix holding an installation: ") + other);
-    }
+    m_loggedWinePrefix = m_run.winePrefix();
+    for (const QString &message : messages)
+        emit logText(message);
 }
 
 void FileOperationsController::addEnableText(QString text)
@@ -224,11 +104,12 @@ void FileOperationsController::addEnableText(QString text)
 void FileOperationsController::upgradeFiles()
 {
     emit logText(QStringLiteral("::upgradeFiles"));
-    if (!m_refusal.isEmpty())
+    // Nothing is copied into a Wine prefix that the run must not write to.
+    if (!m_run.refusal().isEmpty())
         return;
-    for (const QString &resource : userGuideResources)
+    for (const QString &resource : LegacyFiles::userGuideResources)
         overWriteWithoutAsking(resource, InstallationLayout::userGuideFolder(m_workingPath));
-    for (const QString &resource : replacementPlateResources)
+    for (const QString &resource : LegacyFiles::replacementPlateResources)
         overWriteWithoutAsking(resource, InstallationLayout::platePackageFolder(m_workingPath));
 }
 
@@ -266,9 +147,9 @@ void FileOperationsController::updateProgress()
 
 void FileOperationsController::beginNextFileCopy()
 {
-    if (!m_refusal.isEmpty()) {
+    if (!m_run.refusal().isEmpty()) {
         emit logText(QStringLiteral("FAIL: nothing installed in ") + m_workingPath
-                     + QStringLiteral(": ") + m_refusal);
+                     + QStringLiteral(": ") + m_run.refusal());
         emit installationFail();
         return;
     }
@@ -293,7 +174,7 @@ void FileOperationsController::doNextFileCopy()
 {
     const QString fileName = currentFile();
     const QString qrcPath = m_qrcPaths.value(fileName);
-    if (copyFromResource(m_workingPath, fileName, qrcPath)) {
+    if (FileInstall::copyFromResource(m_run, m_workingPath, fileName, qrcPath)) {
         emit logText(QStringLiteral("doNextFileCopy succeeded"));
         incrementCurrFile();
         return;
@@ -317,10 +198,10 @@ void FileOperationsController::duplicateFileOperation(bool shouldOverwrite)
 void FileOperationsController::doFinalOperation()
 {
     // Read-only files from an earlier run must go too.
-    for (const QString &guide : withdrawnGuides)
+    for (const QString &guide : LegacyFiles::withdrawnGuides)
         Platform::removeForReplacement(
             nativePath(InstallationLayout::userGuideFolder(m_workingPath) + guide));
-    for (const QString &package : withdrawnPackages)
+    for (const QString &package : LegacyFiles::withdrawnPackages)
         Platform::removeForReplacement(
             nativePath(InstallationLayout::platePackageFolder(m_workingPath) + package));
 
@@ -339,17 +220,21 @@ void FileOperationsController::uiTimerTimeout()
 
 void FileOperationsController::overWriteWithoutAsking(QString filePath, QString destination)
 {
-    QString name = filePath;
-    name.remove(QStringLiteral(":/assets/UserManuals/"));
-    name.remove(QStringLiteral(":/assets/PlateDefinitions/"));
-    const QString target = destination + name;
-
-    // A guide that is no longer shipped still takes the old release's file with it.
+    const QString target = destination + LegacyFiles::installedName(filePath);
+    // A guide that is no longer shipped still takes the old release's file with it. Nothing was
+    // to be installed under its name, so only a file that stays is worth a line in the log.
     if (!QFileInfo::exists(filePath)) {
-        Platform::removeForReplacement(nativePath(target));
+        const QString failure = FileInstall::removeInstalledFile(nativePath(target));
+        if (!failure.isEmpty())
+            emit logText(QStringLiteral("Unable to remove ") + target + QStringLiteral(": ")
+                         + failure);
         return;
     }
-    installFromResource(filePath, nativePath(target));
+    // The run goes on without the file; the log is where the user learns of it.
+    const QString failure = FileInstall::installFromResource(filePath, nativePath(target));
+    if (!failure.isEmpty())
+        emit logText(QStringLiteral("Unable to refresh ") + target + QStringLiteral(": ")
+                     + failure);
 }
 
 void FileOperationsController::removeFile(QString filePath)
@@ -359,18 +244,11 @@ void FileOperationsController::removeFile(QString filePath)
         QFile::remove(path);
 }
 
-bool FileOperationsController::copyFromResource(const QString &workingPath, const QString &fileName,
-                                                const QString &qrcPath)
-{
-    qDebug() << workingPath << fileName << qrcPath;
-    return installFromResource(qrcPath, nativePath(workingPath + fileName));
-}
-
 // The configuration file's steps, as the user whose file it is.
 bool FileOperationsController::updateConfigFile()
 {
-    for (const QString &text : replacementEnableTexts)
+    for (const QString &text : LegacyFiles::replacementEnableTexts)
         m_enableTexts.append(QLatin1Char(',') + text);
     ConfigFileUpdate update(run(), [this](const QString &message) { emit logText(message); });
-    return update.run(m_enableTexts, withdrawnEnableTexts);
+    return update.run(m_enableTexts, LegacyFiles::withdrawnEnableTexts);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qmlruncontext.h"
 #include "platform/runcontext.h"
 
 #include <QByteArray>
@@ -7,8 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 class QTimer;
 
@@ -23,6 +22,8 @@ class FileOperationsController : public QObject
                    currentOperationChanged)
     Q_PROPERTY(int totalOperations READ totalOperations WRITE setTotalOperations NOTIFY
                    totalOperationsChanged)
+    // Where the run's paths lead, as main.cpp made it; the main window sets it once.
+    Q_PROPERTY(Platform::QmlRunContext *runContext READ runContextObject WRITE setRunContext)
 
 public:
     explicit FileOperationsController(QObject *parent = nullptr);
@@ -32,9 +33,11 @@ public:
     int currentOperation() const { return m_currentOperation; }
     int totalOperations() const { return m_totalOperations; }
 
-    // Where the run's paths lead. Made by the QML engine, the controller reads the run's context
-    // from the engine (see qmlruncontext.h); made otherwise, it is handed one here, before its
-    // working path is set.
+    // The run's context as it started, before the working path is set. Made by the QML engine, the
+    // controller is handed it through the runContext property (see qmlruncontext.h); without one
+    // it writes nothing.
+    Platform::QmlRunContext *runContextObject() const { return m_runContextObject; }
+    void setRunContext(Platform::QmlRunContext *context);
     void setRunContext(const Platform::RunContext &context);
 
     Q_INVOKABLE QString currentFile();
@@ -68,13 +71,11 @@ public slots:
     void removeFile(QString filePath);
 
 private:
-    Platform::RunContext &run();
-    QString nativePath(const QString &windowsPath);
+    const Platform::RunContext &run() const { return m_run; }
+    QString nativePath(const QString &windowsPath) const;
     bool hasCurrentFile() const;
     void updateProgress();
     void checkCurrentFileExists();
-    bool copyFromResource(const QString &workingPath, const QString &fileName,
-                          const QString &qrcPath);
     bool updateConfigFile();
     void logWinePrefix();
 
@@ -85,9 +86,11 @@ private:
     QStringList m_fileNames;
     QStringList m_enableTexts;
     QString m_workingPath;
-    std::optional<Platform::RunContext> m_run;
-    // Why nothing may be written where the working path leads; decided when it is set.
-    QString m_refusal;
+    Platform::QmlRunContext *m_runContextObject = nullptr;
+    // The run's context as it started, and as it is for the working path: which Wine prefix the
+    // files go to, and whether the run may write there. Decided when the working path is set.
+    Platform::RunContext m_startRun;
+    Platform::RunContext m_run;
     QString m_loggedWinePrefix;
     QTimer *m_uiTimer = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "currentinstallationchecker.h"
 
 #include "installationlayout.h"
-#include "platform/qmlruncontext.h"
 
 const QString CurrentInstallationChecker::defaultInstallationFolder
     = InstallationLayout::defaultFolder();
@@ -11,11 +10,12 @@ CurrentInstallationChecker::CurrentInstallationChecker(QObject *parent)
 {
 }
 
-const Platform::RunContext &CurrentInstallationChecker::run()
+void CurrentInstallationChecker::setRunContext(Platform::QmlRunContext *context)
 {
-    if (!m_run)
-        m_run = Platform::qmlRunContext(this);
-    return *m_run;
+    if (context == m_runContextObject)
+        return;
+    m_runContextObject = context;
+    setRunContext(context ? context->context() : Platform::RunContext());
 }
 
 QString CurrentInstallationChecker::defaultPath() const
@@ -33,7 +33,7 @@ void CurrentInstallationChecker::setCurrentInstallationPath(QString path)
 
 bool CurrentInstallationChecker::checkNewPath(QString path)
 {
-    return InstallationLayout::isInstallation(run(), windowsPahtify(path));
+    return InstallationLayout::isInstallation(m_run, windowsPahtify(path));
 }
 
 QString CurrentInstallationChecker::windowsPahtify(QString path)

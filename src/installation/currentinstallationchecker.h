@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/qmlruncontext.h"
 #include "platform/runcontext.h"
 
 #include <QObject>
 #include <QString>
-
-#include <optional>
 
 // Holds the target software's installation folder for the whole wizard and turns the folder URLs
 // of the folder chooser into Windows paths.
@@ -14,6 +13,8 @@ class CurrentInstallationChecker : public QObject
     Q_OBJECT
     Q_PROPERTY(QString currentInstallationPath READ currentInstallationPath WRITE
                    setCurrentInstallationPath NOTIFY currentInstallationPathChanged)
+    // Where the run's paths lead, as main.cpp made it; the main window sets it once.
+    Q_PROPERTY(Platform::QmlRunContext *runContext READ runContextObject WRITE setRunContext)
 
 public:
     explicit CurrentInstallationChecker(QObject *parent = nullptr);
@@ -25,8 +26,10 @@ public:
 
     Q_INVOKABLE QString defaultPath() const;
 
-    // The run's context for checkNewPath. Made by the QML engine, the checker reads it from the
-    // engine (see qmlruncontext.h); made otherwise, it is handed one here.
+    // The run's context for checkNewPath. Made by the QML engine, the checker is handed it through
+    // the runContext property (see qmlruncontext.h).
+    Platform::QmlRunContext *runContextObject() const { return m_runContextObject; }
+    void setRunContext(Platform::QmlRunContext *context);
     void setRunContext(const Platform::RunContext &context) { m_run = context; }
 
 signals:
@@ -39,8 +42,7 @@ public slots:
     QString windowsPahtify(QString path);
 
 private:
-    const Platform::RunContext &run();
-
     QString m_currentInstallationPath;
-    std::optional<Platform::RunContext> m_run;
+    Platform::QmlRunContext *m_runContextObject = nullptr;
+    Platform::RunContext m_run;
 };

@@ -1,27 +1,18 @@
 #include "qmlruncontext.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
-
-Q_DECLARE_METATYPE(Platform::RunContext)
+#include <QQmlApplicationEngine>
 
 namespace Platform {
 
-static const char propertyName[] = "plateImporterRunContext";
-
-void setQmlRunContext(QQmlEngine *engine, const RunContext &context)
+QmlRunContext::QmlRunContext(const RunContext &context, QObject *parent)
+    : QObject(parent), m_context(context)
 {
-    engine->rootContext()->setContextProperty(QLatin1String(propertyName),
-                                              QVariant::fromValue(context));
 }
 
-RunContext qmlRunContext(const QObject *object)
+void handToScene(QQmlApplicationEngine *engine, QmlRunContext *context)
 {
-    const QQmlEngine *engine = qmlEngine(object);
-    if (!engine)
-        return RunContext();
-    const QVariant context = engine->rootContext()->contextProperty(QLatin1String(propertyName));
-    return context.canConvert<RunContext>() ? context.value<RunContext>() : RunContext();
+    engine->setInitialProperties(
+        { { QStringLiteral("theRunContext"), QVariant::fromValue<QObject *>(context) } });
 }
 
 } // namespace Platform

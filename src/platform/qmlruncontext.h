@@ -2,20 +2,32 @@
 
 #include "runcontext.h"
 
-class QObject;
-class QQmlEngine;
+#include <QObject>
 
-// The one place where the QML types, which the engine makes with their default constructors, find
-// the run's context: main.cpp makes the context once and hands it to the engine before it loads
-// the scene; each type reads it from the engine that made it. Code that makes the types itself
-// (tests, tools, benchmarks) hands them a context of its own through their setRunContext().
+class QQmlApplicationEngine;
+
 namespace Platform {
 
-// Stores context in engine's root context, under a name no document uses.
-void setQmlRunContext(QQmlEngine *engine, const RunContext &context);
+// The run's context as the scene gets it. The QML engine makes the scene's objects with their
+// default constructors, so main.cpp makes this object once, before it loads the scene, and hands it
+// to the main window (handToScene); the main window sets it as the runContext property of each
+// object that maps paths. Code that makes those objects itself (tests, tools, benchmarks) hands
+// them a RunContext through their setRunContext().
+class QmlRunContext : public QObject
+{
+    Q_OBJECT
 
-// The context handed to the engine that made object; without one (an object not made by an
-// engine, or an engine that was handed none) a RunContext() that lets nothing be written.
-RunContext qmlRunContext(const QObject *object);
+public:
+    explicit QmlRunContext(const RunContext &context, QObject *parent = nullptr);
+
+    const RunContext &context() const { return m_context; }
+
+private:
+    const RunContext m_context;
+};
+
+// Hands context to the main window of the scene that engine loads next, as its property
+// "theRunContext". The context must outlive the engine.
+void handToScene(QQmlApplicationEngine *engine, QmlRunContext *context);
 
 } // namespace Platform

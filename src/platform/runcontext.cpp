@@ -28,7 +28,10 @@ RunContext RunContext::fromEnvironment(const TargetSoftware &)
     return RunContext();
 }
 
-void RunContext::setInstallationFolder(const QString &) { }
+RunContext RunContext::forInstallationFolder(const QString &) const
+{
+    return *this;
+}
 
 QString RunContext::nativePath(const QString &windowsPath) const
 {
@@ -85,12 +88,14 @@ void RunContext::setPrefix(const QString &prefix)
                                  : Wine::refusal(prefix);
 }
 
-void RunContext::setInstallationFolder(const QString &windowsPath)
+RunContext RunContext::forInstallationFolder(const QString &windowsPath) const
 {
     const QString holding = windowsPath.isEmpty()
         ? QString()
         : Wine::prefixContaining(wineNativePath(windowsPath, m_startPrefix));
-    setPrefix(holding.isEmpty() ? m_startPrefix : holding);
+    RunContext context = *this;
+    context.setPrefix(holding.isEmpty() ? m_startPrefix : holding);
+    return context;
 }
 
 QString RunContext::nativePath(const QString &windowsPath) const

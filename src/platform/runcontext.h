@@ -19,8 +19,8 @@ struct StartPrefix;
 // prefix of the run and whose profile in it is the user's; on Windows, where paths are the
 // system's own, only whom the run asks for the session's shell (see deskuser.h).
 //
-// A value: a holder that follows another installation folder (setInstallationFolder) changes its
-// own copy and nobody else's.
+// A value that does not change once made: the run's context for another installation folder is a
+// value of its own (forInstallationFolder).
 class RunContext
 {
 public:
@@ -48,10 +48,12 @@ public:
         return m_sessionShell;
     }
 
-    // The installation folder of the run, in Windows form: a folder inside another Wine prefix
-    // (in its "drive_c", or behind one of its drive links) takes the run to that prefix, any other
-    // back to the prefix it started with. Does nothing on Windows.
-    void setInstallationFolder(const QString &windowsPath);
+    // The context of this run when its files go to the installation folder windowsPath, in
+    // Windows form: a folder inside another Wine prefix (in its "drive_c", or behind one of its
+    // drive links) takes the run to that prefix, with its drive letters, its user profile and its
+    // own answer to whether the run may write there (refusal()); any other keeps the prefix the
+    // run started with. Looks at the folder on the disk to tell; on Windows the same context.
+    RunContext forInstallationFolder(const QString &windowsPath) const;
 
     // The Wine prefix whose drive letters and user profile the run uses: that of the installation
     // folder, else $WINEPREFIX; else the prefix of the user's own that holds the default

@@ -54,17 +54,23 @@ Window {
         color: "#222222"
     }
 
+    // Where the run's paths lead: made once by main() before the scene, handed on to each object
+    // that maps paths.
+    property QtObject theRunContext
+
     Logger {
         id: mainLogger
     }
 
     CurrentInstallation {
         id: currentInstallation
+        runContext: theRunContext
         onLogText: mainLogger.logIt(message)
     }
 
     FileOperations {
         id: operationsManager
+        runContext: theRunContext
         onLogText: mainLogger.logIt(message)
     }
 
