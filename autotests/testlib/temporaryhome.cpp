@@ -2,7 +2,7 @@
 
 #include "facts.h"
 #include "installation/installationlayout.h"
-#include "platform/platformpaths.h"
+#include "platform/wine/nativepath.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +70,7 @@ QString TemporaryHome::windowsConfigFile()
 
 QString TemporaryHome::installation(const QString &prefix)
 {
-    return Platform::wineNativePath(windowsInstallation(), prefix);
+    return Platform::Wine::nativePath(windowsInstallation(), prefix);
 }
 
 bool TemporaryHome::makeInstallation(const QString &prefix)
@@ -82,7 +82,7 @@ bool TemporaryHome::makeInstallation(const QString &prefix)
 
 QString TemporaryHome::configFile(const QString &prefix)
 {
-    return Platform::wineNativePath(windowsConfigFile(), prefix);
+    return Platform::Wine::nativePath(windowsConfigFile(), prefix);
 }
 
 bool TemporaryHome::writeConfigFile(const QString &prefix, const QByteArray &content)

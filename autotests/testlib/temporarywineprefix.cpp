@@ -2,6 +2,7 @@
 
 #include "installation/installationlayout.h"
 #include "platform/platformpaths.h"
+#include "platform/wine/nativepath.h"
 #include "temporaryhome.h"
 
 #include <QDir>
@@ -98,7 +99,7 @@ bool TemporaryWinePrefix::isValid() const
 
 QString TemporaryWinePrefix::native(const QString &windowsPath) const
 {
-    return Platform::wineNativePath(windowsPath, m_dir.path());
+    return Platform::Wine::nativePath(windowsPath, m_dir.path());
 }
 #endif
 

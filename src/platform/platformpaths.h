@@ -5,7 +5,8 @@
 
 // Every path the importer handles stays in Windows form ("C:\...", "\Plates\...") because that is
 // what the target software and its configuration speak. A run's RunContext (runcontext.h) is where
-// such a text meets the local file system; what is here works on the native paths it gives.
+// such a text meets the local file system (under Wine through wine/nativepath.h); what is here
+// works on the native paths it gives.
 namespace Platform {
 
 // Owner read, write and execute; group and others read and execute. Setting it before a file is
@@ -14,12 +15,6 @@ namespace Platform {
 constexpr QFileDevice::Permissions replacementPermissions = QFileDevice::ReadOwner
     | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-
-// Pure mapping of a Windows-form path onto a Unix file system whose Wine prefix is winePrefix:
-// "C:\A\B" becomes "<winePrefix>/dosdevices/c:/A/B", a path without a drive letter is taken from
-// the file-system root, and resource paths (":/...") are left alone. As in Wine, ".." stops at the
-// drive's root, and a network path ("\\host\share") is no local file: it maps to an empty text.
-QString wineNativePath(const QString &windowsPath, const QString &winePrefix);
 
 // When a file that is rewritten in place is made writable. On Windows before it is read: the
 // read-only attribute goes first, and the file is read through a handle that may write too, so that

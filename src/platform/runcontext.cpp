@@ -5,8 +5,8 @@
 #include <QStandardPaths>
 
 #ifndef Q_OS_WIN
-#include "platformpaths.h"
 #include "wine/environment.h"
+#include "wine/nativepath.h"
 #include "wine/pathlookup.h"
 #include "wine/prefix.h"
 #include "wine/startprefix.h"
@@ -92,7 +92,7 @@ RunContext RunContext::forInstallationFolder(const QString &windowsPath) const
 {
     const QString holding = windowsPath.isEmpty()
         ? QString()
-        : Wine::prefixContaining(wineNativePath(windowsPath, m_startPrefix));
+        : Wine::prefixContaining(Wine::nativePath(windowsPath, m_startPrefix));
     RunContext context = *this;
     context.setPrefix(holding.isEmpty() ? m_startPrefix : holding);
     return context;

@@ -1,6 +1,6 @@
 #include "pathlookup.h"
 
-#include "platform/platformpaths.h"
+#include "nativepath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,23 +56,12 @@ static QString matchCase(const QString &nativePath, int kept)
     return resolved;
 }
 
-bool isDriveLink(const QString &name)
-{
-    return name.size() == 2 && name.at(1) == QLatin1Char(':') && name.at(0).unicode() < 128
-        && name.at(0).isLetter();
-}
-
-bool hasDriveLetter(const QString &windowsPath)
-{
-    return isDriveLink(windowsPath.left(2));
-}
-
 QString filePath(const QString &windowsPath, const QString &prefix)
 {
-    const QString native = wineNativePath(windowsPath, prefix);
+    const QString native = nativePath(windowsPath, prefix);
     if (!hasDriveLetter(windowsPath))
         return native;
-    return matchCase(native, wineNativePath(windowsPath.left(2), prefix).size());
+    return matchCase(native, nativePath(windowsPath.left(2), prefix).size());
 }
 
 } // namespace Wine

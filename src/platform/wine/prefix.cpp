@@ -1,6 +1,6 @@
 #include "prefix.h"
 
-#include "pathlookup.h"
+#include "nativepath.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "startprefix.h"
 
 #include "frontends.h"
+#include "nativepath.h"
 #include "pathlookup.h"
 #include "prefix.h"
 #include "userprofile.h"

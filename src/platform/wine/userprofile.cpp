@@ -1,6 +1,6 @@
 #include "userprofile.h"
 
-#include "pathlookup.h"
+#include "nativepath.h"
 #include "registry.h"
 
 #include <QDir>
