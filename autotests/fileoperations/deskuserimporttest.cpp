@@ -1,4 +1,5 @@
 #include "controllerrecorder.h"
+#include "fakesession.h"
 #include "fileoperations/fileoperationscontroller.h"
 #include "importfixtures.h"
 #include "platform/deskuser.h"
@@ -12,108 +13,15 @@
 
 #include <algorithm>
 
+using namespace FakeSession;
 using namespace ImportFixtures;
 using Platform::TokenUser;
 using Platform::windowsFailure;
 
-// A session with the shells a row gives it. While it acts as the desk user, the folder that user
-// may not write in (closedFolder) is closed to the process, as Windows closes another user's
-// folder to her token.
-class FakeShell : public Platform::SessionShell
-{
-public:
-    TokenUser process;
-    QVector<TokenUser> shellUsers;
-    QString shellsFailure;
-    QString roaming; // of every shell's user
-    QString roamingFailure;
-    QString impersonationFailure;
-    QString closedFolder; // native
-
-    // What the row's run did.
-    int impersonations = 0;
-    bool impersonating = false;
-    QString watched; // native path of the desk user's file
-    QByteArray watchedAtRevert; // its content as the impersonation ended
-
-    TokenUser processUser() override { return process; }
-    QVector<TokenUser> shells(QString *failure) override
-    {
-        *failure = shellsFailure;
-        return shellUsers;
-    }
-    bool roamingFolder(int shell, QString *folder, QString *failure) override
-    {
-        if (shell < 0 || shell >= shellUsers.size())
-            return false;
-        *folder = roaming;
-        *failure = roamingFailure;
-        return roamingFailure.isEmpty();
-    }
-    bool asUser(int shell, const std::function<void()> &steps, QString *failure) override
-    {
-        if (shell < 0 || shell >= shellUsers.size())
-            return false;
-        ++impersonations;
-        if (!impersonationFailure.isEmpty()) {
-            *failure = impersonationFailure;
-            return false;
-        }
-        const QFileDevice::Permissions open = QFileInfo(closedFolder).permissions();
-        if (!closedFolder.isEmpty())
-            QFile::setPermissions(closedFolder,
-                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
-        impersonating = true;
-        steps();
-        watchedAtRevert = contentOf(watched);
-        impersonating = false;
-        if (!closedFolder.isEmpty())
-            QFile::setPermissions(closedFolder, open);
-        return true;
-    }
-};
-Q_DECLARE_METATYPE(FakeShell)
-
-static TokenUser tokenOf(const QString &account, const QString &sid, unsigned long session = 1,
-                         const QString &process = QStringLiteral("explorer.exe (process 4242)"))
-{
-    TokenUser token;
-    token.process = process;
-    token.account = account;
-    token.sid = sid;
-    token.session = session;
-    return token;
-}
-
-static const TokenUser administrator
-    = tokenOf(QStringLiteral("LAB\\admin"), QStringLiteral("S-1-5-21-1-2-3-500"), 1,
-              QStringLiteral("this process"));
-static const TokenUser anna
-    = tokenOf(QStringLiteral("LAB\\anna"), QStringLiteral("S-1-5-21-1-2-3-1001"));
-static const TokenUser bob
-    = tokenOf(QStringLiteral("LAB\\bob"), QStringLiteral("S-1-5-21-1-2-3-1002"), 1,
-              QStringLiteral("explorer.exe (process 5150)"));
-static const TokenUser entraAnna
-    = tokenOf(QStringLiteral("AzureAD\\anna"),
-              QStringLiteral("S-1-12-1-3852412211-1140337426-2553411223-"
-                             "2806214564"));
 static const QString suffix = QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
-static const QString annaRoaming = QStringLiteral("C:/users/anna/AppData/Roaming");
 
-// A wizard that administrator elevated with their own password in a session whose shell is
-// desk's.
-static FakeShell session(const TokenUser &desk, const TokenUser &elevating = administrator)
-{
-    FakeShell shell;
-    shell.process = elevating;
-    shell.shellUsers = { desk };
-    shell.roaming = annaRoaming;
-    return shell;
-}
-
-// Whole final operations in a session whose shell the row makes up; deskusertest holds how a
-// profile's folder names its user.
+// Whole final operations in a session whose shell the row makes up; deskusertest holds the
+// decision itself.
 class DeskUserImportTest : public QObject
 {
     Q_OBJECT
