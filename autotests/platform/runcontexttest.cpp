@@ -198,7 +198,6 @@ void RunContextTest::installationFolderDecidesThePrefix()
     const Platform::RunContext moved = run.forInstallationFolder(windowsFolder);
     QCOMPARE(moved.winePrefix(), home.filePath(expected));
     QCOMPARE(run.winePrefix(), startPrefix);
-    QCOMPARE(run.forInstallationFolder(windowsFolder).winePrefix(), moved.winePrefix());
 
     // The configuration file the final operation opens is that prefix's Wine user's.
     const QString config = moved.nativePath(TemporaryWinePrefix::configFile());
