@@ -1,5 +1,7 @@
 #include "installation/installationlayout.h"
 
+#include "testtarget.h"
+
 #include <QTest>
 
 class InstallationLayoutTest : public QObject
@@ -9,6 +11,8 @@ class InstallationLayoutTest : public QObject
 private slots:
     void configFile_data();
     void configFile();
+    void testsDescribeTheTargetSoftwareAlike_data();
+    void testsDescribeTheTargetSoftwareAlike();
 };
 
 void InstallationLayoutTest::configFile_data()
@@ -36,6 +40,29 @@ void InstallationLayoutTest::configFile()
     QFETCH(QString, expected);
 
     QCOMPARE(InstallationLayout::configFile(roamingFolder), expected);
+}
+
+void InstallationLayoutTest::testsDescribeTheTargetSoftwareAlike_data()
+{
+    QTest::addColumn<QString>("roamingFolder");
+
+    QTest::newRow("Windows") << QStringLiteral("C:/Users/Ann/AppData/Roaming");
+    QTest::newRow("Wine") << QStringLiteral("C:/users/ann/AppData/Roaming");
+    QTest::newRow("none") << QString();
+}
+
+// The tests below the installation layer find prefixes and configuration files with the facts
+// file's description of the target software; it must be the one that the wizard starts its runs
+// with.
+void InstallationLayoutTest::testsDescribeTheTargetSoftwareAlike()
+{
+    QFETCH(QString, roamingFolder);
+
+    const Platform::TargetSoftware wizard = InstallationLayout::targetSoftware();
+    const Platform::TargetSoftware tests = TestTarget::targetSoftware();
+    QCOMPARE(tests.installationFolder, wizard.installationFolder);
+    QCOMPARE(tests.markerFolder, wizard.markerFolder);
+    QCOMPARE(tests.configFile(roamingFolder), wizard.configFile(roamingFolder));
 }
 
 QTEST_GUILESS_MAIN(InstallationLayoutTest)

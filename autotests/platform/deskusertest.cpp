@@ -1,118 +1,18 @@
 #include "platform/deskuser.h"
 
-#include "controllerrecorder.h"
-#include "fileoperations/fileoperationscontroller.h"
-#include "importfixtures.h"
+#include "fakesession.h"
 #include "platform/windowsfailure.h"
-#include "temporarywineprefix.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QScopeGuard>
 #include <QTest>
 
-#include <algorithm>
-
-using namespace ImportFixtures;
-using Platform::TokenUser;
+using namespace FakeSession;
+using Outcome = Platform::ConfigurationOwner::Outcome;
 using Platform::windowsFailure;
 
-// A session with the shells a row gives it. While it acts as the desk user, the folder that user
-// may not write in (closedFolder) is closed to the process, as Windows closes another user's
-// folder to her token.
-class FakeShell : public Platform::SessionShell
-{
-public:
-    TokenUser process;
-    QVector<TokenUser> shellUsers;
-    QString shellsFailure;
-    QString roaming; // of every shell's user
-    QString roamingFailure;
-    QString impersonationFailure;
-    QString closedFolder; // native
+Q_DECLARE_METATYPE(Outcome)
 
-    // What the row's run did.
-    int impersonations = 0;
-    bool impersonating = false;
-    QString watched; // native path of the desk user's file
-    QByteArray watchedAtRevert; // its content as the impersonation ended
-
-    TokenUser processUser() override { return process; }
-    QVector<TokenUser> shells(QString *failure) override
-    {
-        *failure = shellsFailure;
-        return shellUsers;
-    }
-    bool roamingFolder(int shell, QString *folder, QString *failure) override
-    {
-        if (shell < 0 || shell >= shellUsers.size())
-            return false;
-        *folder = roaming;
-        *failure = roamingFailure;
-        return roamingFailure.isEmpty();
-    }
-    bool asUser(int shell, const std::function<void()> &steps, QString *failure) override
-    {
-        if (shell < 0 || shell >= shellUsers.size())
-            return false;
-        ++impersonations;
-        if (!impersonationFailure.isEmpty()) {
-            *failure = impersonationFailure;
-            return false;
-        }
-        const QFileDevice::Permissions open = QFileInfo(closedFolder).permissions();
-        if (!closedFolder.isEmpty())
-            QFile::setPermissions(closedFolder,
-                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
-        impersonating = true;
-        steps();
-        watchedAtRevert = contentOf(watched);
-        impersonating = false;
-        if (!closedFolder.isEmpty())
-            QFile::setPermissions(closedFolder, open);
-        return true;
-    }
-};
-Q_DECLARE_METATYPE(FakeShell)
-
-static TokenUser tokenOf(const QString &account, const QString &sid, unsigned long session = 1,
-                         const QString &process = QStringLiteral("explorer.exe (process 4242)"))
-{
-    TokenUser token;
-    token.process = process;
-    token.account = account;
-    token.sid = sid;
-    token.session = session;
-    return token;
-}
-
-static const TokenUser administrator
-    = tokenOf(QStringLiteral("LAB\\admin"), QStringLiteral("S-1-5-21-1-2-3-500"), 1,
-              QStringLiteral("this process"));
-static const TokenUser anna
-    = tokenOf(QStringLiteral("LAB\\anna"), QStringLiteral("S-1-5-21-1-2-3-1001"));
-static const TokenUser bob
-    = tokenOf(QStringLiteral("LAB\\bob"), QStringLiteral("S-1-5-21-1-2-3-1002"), 1,
-              QStringLiteral("explorer.exe (process 5150)"));
-static const TokenUser entraAnna
-    = tokenOf(QStringLiteral("AzureAD\\anna"),
-              QStringLiteral("S-1-12-1-3852412211-1140337426-2553411223-"
-                             "2806214564"));
-static const QString suffix = QStringLiteral("\\Veridalis\\Tessaron\\VEXA2\\VEXA2.ini");
-static const QString annaRoaming = QStringLiteral("C:/users/anna/AppData/Roaming");
-
-// A wizard that administrator elevated with their own password in a session whose shell is
-// desk's.
-static FakeShell session(const TokenUser &desk, const TokenUser &elevating = administrator)
-{
-    FakeShell shell;
-    shell.process = elevating;
-    shell.shellUsers = { desk };
-    shell.roaming = annaRoaming;
-    return shell;
-}
-
+// deskuserimporttest runs whole final operations in the same made-up sessions, to see whose
+// VEXA2.ini changes and what the log says.
 class DeskUserTest : public QObject
 {
     Q_OBJECT
@@ -120,8 +20,8 @@ class DeskUserTest : public QObject
 private slots:
     void profileUser_data();
     void profileUser();
-    void registersForTheUserAtTheDesk_data();
-    void registersForTheUserAtTheDesk();
+    void ownerIsTheUserAtTheDesk_data();
+    void ownerIsTheUserAtTheDesk();
 };
 
 void DeskUserTest::profileUser_data()
@@ -144,217 +44,126 @@ void DeskUserTest::profileUser()
     QCOMPARE(Platform::profileUser(roamingFolder), user);
 }
 
-// Which VEXA2.ini a run rewrites, and how it ends: the process's own (the administrator's when the
-// administrator sits at the desk), the desk user's, written as that user, or none when it cannot
-// be told whose it is or that user may not write it.
-void DeskUserTest::registersForTheUserAtTheDesk_data()
+// Whose file it is, from what the session's shells give, and how the file steps then run: as the
+// process itself, as the desk user, or not at all.
+void DeskUserTest::ownerIsTheUserAtTheDesk_data()
 {
     QTest::addColumn<FakeShell>("shell");
-    QTest::addColumn<bool>("deskFile"); // whether anna has a VEXA2.ini
-    QTest::addColumn<bool>("junction"); // anna's VEXA2 folder leads into the administrator's
-    QTest::addColumn<QStringList>("messages"); // after "looking for ...", before the old content
-    QTest::addColumn<QString>("changed"); // "own", "desk" or "none"
-    QTest::addColumn<QString>("ended"); // the run's last signal
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("runningAs");
+    QTest::addColumn<QString>("failure"); // why no file may change, or why the steps did not run
 
-    const QString user = QStringLiteral("log: Configuration file of user: ");
-    const QString elevated = QStringLiteral("log: Running as user: LAB\\admin");
-    const QString ownFile = QStringLiteral("log: Vexa file: <own>");
-    const QString annaFile = QStringLiteral("log: Vexa file: ") + annaRoaming + suffix;
-    const QString unknown = QStringLiteral("log: Unable to tell whose vexa2config file to update, "
-                                           "left every one unchanged: ");
-    const QString own = QStringLiteral("own");
-    const QString inDesk = QStringLiteral("desk");
-    const QString none = QStringLiteral("none");
-    const QString done = QStringLiteral("workComplete");
-    const QString notDone = QStringLiteral("couldNotFindVexaConfig");
-    const QStringList desk = { user + QStringLiteral("LAB\\anna"), elevated, annaFile };
-    const QString read = QStringLiteral("log: <content>");
+    const QString admin = administrator.account;
+    const QString unknown; // no user
 
     FakeShell shell = session(administrator);
     shell.shellUsers.first().process = QStringLiteral("the shell window (process 880)");
     QTest::newRow("same user: the administrator at the desk")
-        << shell << true << false
-        << QStringList { user + QStringLiteral("LAB\\admin"), ownFile, read } << own << done;
-
+        << shell << Outcome::ProcessUser << admin << QString() << QString();
     QTest::newRow("another user at the desk")
-        << session(anna) << true << false << desk + QStringList { read } << inDesk << done;
-    // Two explorer.exe of one user, as when folder windows run in a process of their own; found
-    // without a shell window. Entra ID accounts have SIDs of their own kind.
+        << session(anna) << Outcome::DeskUser << anna.account << admin << QString();
     shell = session(entraAnna);
     shell.shellUsers.append(entraAnna);
     shell.shellUsers.last().process = QStringLiteral("explorer.exe (process 4300)");
     QTest::newRow("no shell window, explorers of an Entra ID user")
-        << shell << true << false
-        << QStringList { user + QStringLiteral("AzureAD\\anna"), elevated, annaFile, read }
-        << inDesk << done;
-    // The name is for the log only.
+        << shell << Outcome::DeskUser << entraAnna.account << admin << QString();
     shell = session(anna);
     shell.shellUsers.first().account.clear();
     QTest::newRow("name not found: the SID names the user")
-        << shell << true << false << QStringList { user + anna.sid, elevated, annaFile, read }
-        << inDesk << done;
-    QTest::newRow("another user without an INI")
-        << session(anna) << false << false
-        << desk + QStringList { QStringLiteral("log: Couldn't find vexa2config file...") } << none
-        << notDone;
+        << shell << Outcome::DeskUser << anna.sid << admin << QString();
+    // A SID is the same in any letter case.
+    shell = session(tokenOf(administrator.account, administrator.sid.toLower()));
+    QTest::newRow("the administrator's SID in small letters")
+        << shell << Outcome::ProcessUser << admin << QString() << QString();
 
     shell = session(anna);
     shell.shellUsers.clear();
     QTest::newRow("no shell at all: explorer ended")
-        << shell << true << false
-        << QStringList { elevated,
-                         unknown
-                             + QStringLiteral("GetShellWindow gave no window and no explorer.exe "
-                                              "runs in session 1") }
-        << none << notDone;
+        << shell << Outcome::Unknown << unknown << admin
+        << QStringLiteral("GetShellWindow gave no window and no explorer.exe runs in session 1");
     shell = session(anna);
     shell.shellsFailure = windowsFailure(QStringLiteral("CreateToolhelp32Snapshot"), 8);
     QTest::newRow("process snapshot fails")
-        << shell << true << false
-        << QStringList { elevated,
-                         unknown + QStringLiteral("CreateToolhelp32Snapshot failed with error 8") }
-        << none << notDone;
+        << shell << Outcome::Unknown << unknown << admin
+        << QStringLiteral("CreateToolhelp32Snapshot failed with error 8");
     shell = session(anna);
     shell.shellUsers.append(bob);
     QTest::newRow("two users' shells")
-        << shell << true << false
-        << QStringList { elevated,
-                         unknown
-                             + QStringLiteral("the shells of session 1 are of two users: LAB\\anna "
-                                              "explorer.exe (process 4242), LAB\\bob explorer.exe "
-                                              "(process 5150)") }
-        << none << notDone;
+        << shell << Outcome::Unknown << unknown << admin
+        << QStringLiteral("the shells of session 1 are of two users: LAB\\anna explorer.exe "
+                          "(process 4242), LAB\\bob explorer.exe (process 5150)");
     shell = session(tokenOf(anna.account, anna.sid, 2));
     QTest::newRow("shell of another session")
-        << shell << true << false
-        << QStringList { elevated,
-                         unknown
-                             + QStringLiteral("the token of explorer.exe (process 4242) is of "
-                                              "session 2, this process's of session 1") }
-        << none << notDone;
+        << shell << Outcome::Unknown << unknown << admin
+        << QStringLiteral("the token of explorer.exe (process 4242) is of session 2, this "
+                          "process's of session 1");
     shell = session(anna);
-    shell.shellUsers.first() = TokenUser();
+    shell.shellUsers.first() = Platform::TokenUser();
     shell.shellUsers.first().failure
         = windowsFailure(QStringLiteral("OpenProcessToken(explorer.exe (process 4242))"), 5);
     QTest::newRow("token open denied")
-        << shell << true << false
-        << QStringList { elevated,
-                         unknown
-                             + QStringLiteral("OpenProcessToken(explorer.exe (process 4242)) "
-                                              "failed with error 5") }
-        << none << notDone;
+        << shell << Outcome::Unknown << unknown << admin
+        << QStringLiteral("OpenProcessToken(explorer.exe (process 4242)) failed with error 5");
     shell = session(anna);
-    shell.process = TokenUser();
+    shell.process = Platform::TokenUser();
     shell.process.failure = windowsFailure(QStringLiteral("OpenProcessToken"), 5);
     QTest::newRow("process's own token fails")
-        << shell << true << false
-        << QStringList { unknown + QStringLiteral("OpenProcessToken failed with error 5") } << none
-        << notDone;
+        << shell << Outcome::Unknown << unknown << QString()
+        << QStringLiteral("OpenProcessToken failed with error 5");
+    // The user is known, but not where her file lies.
     shell = session(anna);
     shell.roamingFailure = Platform::windowsResultFailure(
         QStringLiteral("SHGetKnownFolderPath(FOLDERID_RoamingAppData)"), long(0x80070005));
     QTest::newRow("folder call fails")
-        << shell << true << false
-        << QStringList { user + QStringLiteral("LAB\\anna"), elevated,
-                         unknown
-                             + QStringLiteral("SHGetKnownFolderPath(FOLDERID_RoamingAppData) "
-                                              "failed with error 0x80070005") }
-        << none << notDone;
+        << shell << Outcome::Unknown << anna.account << admin
+        << QStringLiteral("SHGetKnownFolderPath(FOLDERID_RoamingAppData) failed with error "
+                          "0x80070005");
     shell = session(anna);
     shell.impersonationFailure = windowsFailure(QStringLiteral("ImpersonateLoggedOnUser"), 1346);
-    QTest::newRow("impersonation fails") << shell << true << false
-                                         << desk
-            + QStringList { QStringLiteral("log: Unable to act as LAB\\anna, left every "
-                                           "vexa2config file unchanged: ImpersonateLoggedOnUser "
-                                           "failed with error 1346") }
-                                         << none << notDone;
-    // Her link leads the write into the administrator's folder, which her token may not write.
-    QTest::newRow("write refused as the desk user: her folder a junction onto the administrator's")
-        << session(anna) << false << true
-        << desk
-            + QStringList { QStringLiteral("log: <content>"),
-                            QStringLiteral("log: Unable to write vexa2config file, left it "
-                                           "unchanged") }
-        << none << notDone;
+    QTest::newRow("impersonation fails")
+        << shell << Outcome::DeskUser << anna.account << admin
+        << QStringLiteral("ImpersonateLoggedOnUser failed with error 1346");
 }
 
-void DeskUserTest::registersForTheUserAtTheDesk()
+void DeskUserTest::ownerIsTheUserAtTheDesk()
 {
-    QFETCH(bool, junction);
-    if (junction) {
-#ifdef Q_OS_WIN
-        QSKIP("A folder that refuses a write here is one of Unix permissions, which a Windows "
-              "program cannot set; the checklist in docs/windows.md has the junction step");
-#endif
-        RUN_ROW_UNPRIVILEGED_IF_ROOT();
-    }
     QFETCH(FakeShell, shell);
-    QFETCH(bool, deskFile);
-    QFETCH(QStringList, messages);
-    QFETCH(QString, changed);
-    QFETCH(QString, ended);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, user);
+    QFETCH(QString, runningAs);
+    QFETCH(QString, failure);
 
-    TemporaryWinePrefix prefix;
-    QVERIFY(prefix.isValid());
-    QVERIFY(prefix.makeInstallation());
-    const QByteArray before = configWithPlates(r27kText);
-    const QByteArray after = configWithPlates(r27kText + QLatin1Char(',') + r27nText);
-    // The process's own roaming folder is the administrator's.
-    QVERIFY(prefix.writeConfigFile(before));
-    const QString ownFolder = QFileInfo(prefix.native(TemporaryWinePrefix::configFile())).path();
-    const QString deskConfig = prefix.native(annaRoaming + suffix);
-    const QString deskFolder = QFileInfo(deskConfig).path();
-    // On Windows the prefix is the test run's own, which must not keep anna's profile.
-    const QString profile = prefix.native(QStringLiteral("C:\\users\\anna"));
-    QVERIFY(!QFileInfo::exists(profile));
-    const auto removeProfile = qScopeGuard([&] { QDir(profile).removeRecursively(); });
-    if (junction) {
-        QVERIFY(QDir().mkpath(QFileInfo(deskFolder).path()));
-        QVERIFY(QFile::link(ownFolder, deskFolder));
-        shell.closedFolder = ownFolder;
-    } else {
-        QVERIFY(QDir().mkpath(deskFolder));
-        if (deskFile)
-            QVERIFY(writeFile(deskConfig, before, QFile::ReadOwner | QFile::WriteOwner));
-    }
-    shell.watched = deskConfig;
-    Platform::RunContext run = prefix.runContext();
+    const Platform::ConfigurationOwner owner = Platform::configurationOwner(shell);
+    QCOMPARE(owner.outcome, outcome);
+    QCOMPARE(owner.user, user);
+    QCOMPARE(owner.runningAs, runningAs);
+    QCOMPARE(owner.roamingFolder, outcome == Outcome::DeskUser ? annaRoaming : QString());
+    if (outcome == Outcome::DeskUser)
+        QCOMPARE(owner.shell, 0);
+    else
+        QCOMPARE(owner.failure, failure);
+
+    // The file steps of a final operation, in the same session.
+    Platform::RunContext run;
     run.setSessionShell(&shell);
-
-    FileOperationsController controller;
-    controller.setRunContext(run);
-    controller.setWorkingPath(installation);
-    ControllerRecorder recorder(&controller);
-    QStringList loggedAsDeskUser;
-    connect(&controller, &FileOperationsController::logText, this, [&](const QString &message) {
-        if (shell.impersonating)
-            loggedAsDeskUser.append(message);
-    });
-    controller.doFinalOperation();
-
-    // The file's content, the new line and the whole new file, as one event.
-    QStringList events = recorder.events();
-    const auto content = std::find_if(events.begin(), events.end(), [](const QString &event) {
-        return event.startsWith(QLatin1String("log: Current vexa2 fc: "));
-    });
-    if (content != events.end() && events.end() - content > 2) {
-        *content = QStringLiteral("log: <content>");
-        events.erase(content + 1, content + 3);
-    }
-    messages.replaceInStrings(QStringLiteral("<own>"), TemporaryWinePrefix::configFile());
-    QCOMPARE(events,
-             QStringList { QStringLiteral("log: looking for config file") } + messages
-                 + QStringList { ended });
-    QCOMPARE(prefix.readConfigFile(), changed == QLatin1String("own") ? after : before);
-    if (deskFile)
-        QCOMPARE(contentOf(deskConfig), changed == QLatin1String("desk") ? after : before);
-    // The desk user's file is reached only as that user, and written before the process is its
-    // own again; the log is written only afterwards.
-    const QString deskVexaFile = QStringLiteral("log: Vexa file: ") + annaRoaming + suffix;
-    QCOMPARE(shell.impersonations, messages.contains(deskVexaFile) ? 1 : 0);
-    if (changed == QLatin1String("desk"))
-        QCOMPARE(shell.watchedAtRevert, after);
-    QCOMPARE(loggedAsDeskUser, QStringList());
+    Platform::ConfigurationUser configurationUser(run);
+    QCOMPARE(configurationUser.user(), user);
+    QCOMPARE(configurationUser.runningAs(), runningAs);
+    int ran = 0;
+    bool ranAsDeskUser = false;
+    QString runFailure;
+    const bool didRun = configurationUser.run(
+        [&] {
+            ++ran;
+            ranAsDeskUser = shell.impersonating;
+        },
+        &runFailure);
+    QCOMPARE(didRun, failure.isEmpty());
+    QCOMPARE(runFailure, failure);
+    QCOMPARE(ran, failure.isEmpty() ? 1 : 0);
+    QCOMPARE(ranAsDeskUser, outcome == Outcome::DeskUser && failure.isEmpty());
+    QCOMPARE(shell.impersonations, outcome == Outcome::DeskUser ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(DeskUserTest)

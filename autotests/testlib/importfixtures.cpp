@@ -1,9 +1,9 @@
 #include "importfixtures.h"
 
 #include "facts.h"
-#include "installation/installationlayout.h"
 #include "platform/deskuser.h"
 #include "temporarywineprefix.h"
+#include "testtarget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,7 +78,7 @@ QStringList finalOperationEvents(const QString &platesBefore, const QString &pla
 QStringList configLookupEvents()
 {
     QStringList events = { QStringLiteral("log: looking for config file") };
-    const QString user = Platform::ConfigurationUser(InstallationLayout::startRun()).user();
+    const QString user = Platform::ConfigurationUser(TestTarget::startRun()).user();
     if (!user.isEmpty())
         events.append(QStringLiteral("log: Configuration file of user: ") + user);
     events.append(QStringLiteral("log: Vexa file: ") + TemporaryWinePrefix::configFile());

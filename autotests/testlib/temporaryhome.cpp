@@ -1,8 +1,8 @@
 #include "temporaryhome.h"
 
 #include "facts.h"
-#include "installation/installationlayout.h"
 #include "platform/wine/nativepath.h"
+#include "testtarget.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +65,7 @@ QString TemporaryHome::windowsInstallation()
 
 QString TemporaryHome::windowsConfigFile()
 {
-    return InstallationLayout::configFile(InstallationLayout::startRun().roamingFolder());
+    return TestTarget::configFile(TestTarget::startRun().roamingFolder());
 }
 
 QString TemporaryHome::installation(const QString &prefix)

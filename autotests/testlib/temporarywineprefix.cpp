@@ -1,9 +1,9 @@
 #include "temporarywineprefix.h"
 
-#include "installation/installationlayout.h"
 #include "platform/platformpaths.h"
 #include "platform/wine/nativepath.h"
 #include "temporaryhome.h"
+#include "testtarget.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -110,7 +110,7 @@ QString TemporaryWinePrefix::path() const
 
 Platform::RunContext TemporaryWinePrefix::runContext() const
 {
-    return InstallationLayout::startRun();
+    return TestTarget::startRun();
 }
 
 QString TemporaryWinePrefix::installationFolder()

@@ -10,7 +10,7 @@
 // and the Wine user's roaming folder), made the current WINEPREFIX for the lifetime of the object,
 // so that Windows-form paths used by the code under test resolve inside it and never in the real
 // home: through runContext(), or through the context that a run started from the environment
-// makes (InstallationLayout::startRun, as the wizard's main() does).
+// makes (TestTarget::startRun, which starts it as the wizard's main() does).
 //
 // The Windows build of the tests runs under Wine in a prefix that the test run made for itself
 // (cmake/wine-run.sh). There the paths are used as they are, so the object instead empties the

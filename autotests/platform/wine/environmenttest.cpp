@@ -1,8 +1,8 @@
 #include "platform/wine/environment.h"
 
-#include "installation/installationlayout.h"
 #include "platform/wine/startprefix.h"
 #include "temporaryhome.h"
+#include "testtarget.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,9 +34,8 @@ void EnvironmentTest::homeFromThePasswordDatabase()
     environment.home = QStringLiteral("/");
     environment.dataHome = home.filePath(QStringLiteral(".local/share"));
     environment.configHome = home.filePath(QStringLiteral(".config"));
-    QCOMPARE(
-        Platform::Wine::findStartPrefix(InstallationLayout::targetSoftware(), environment).path,
-        QStringLiteral("/.wine"));
+    QCOMPARE(Platform::Wine::findStartPrefix(TestTarget::targetSoftware(), environment).path,
+             QStringLiteral("/.wine"));
 }
 
 QTEST_GUILESS_MAIN(EnvironmentTest)

@@ -1,10 +1,10 @@
 #include "platform/wine/startprefix.h"
 
-#include "installation/installationlayout.h"
 #include "platform/wine/environment.h"
 #include "platform/wine/prefix.h"
 #include "prefixfixtures.h"
 #include "temporaryhome.h"
+#include "testtarget.h"
 #include "unprivileged.h"
 
 #include <QFile>
@@ -188,7 +188,7 @@ void StartPrefixTest::findsThePrefixThatHoldsTheInstallation()
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(dataHome)));
 
     const StartPrefix start = Platform::Wine::findStartPrefix(
-        InstallationLayout::targetSoftware(), Platform::Wine::Environment::current());
+        TestTarget::targetSoftware(), Platform::Wine::Environment::current());
     QCOMPARE(start.path, home.filePath(expected));
     QCOMPARE(start.source, source);
     QStringList holdingPaths;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "platform/runcontext.h"
+#include "testtarget.h"
 
 #include <QByteArray>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -11,7 +12,7 @@
 class TemporaryHome;
 
 // Homes laid out as Wine and its front ends leave them, for the tests of the prefix search and of
-// the run's context.
+// the run's context, and for the imports into such homes above them. Under Wine only.
 namespace PrefixFixtures {
 
 // Where Bottles keeps its bottles, below the home.
@@ -23,7 +24,7 @@ extern const QByteArray configBefore;
 using Layout = std::function<bool(const TemporaryHome &home)>;
 
 // Starts a run as the wizard does, in the environment and on the files the test has set up.
-Platform::RunContext startRun();
+using TestTarget::startRun;
 
 // Sets a file's or folder's last change to the given number of hours ago.
 bool setAge(const QString &path, int hours);
@@ -47,4 +48,23 @@ QMap<QString, QByteArray> configFiles(const QString &folder);
 QMap<QString, QString> ownedSnapshot(const QString &folder);
 bool giveToNobody(const QString &folder);
 
+// The rows of homes laid out as each front end lays them out, with the target software in one of
+// its prefixes, for a search that must find that prefix and an import that must register the
+// plates in the VEXA2.ini that the target software reads there, and in no other. Columns:
+// "layout" (Layout), "expected" (the prefix chosen, below the home), "config" (that VEXA2.ini,
+// below the home; none if empty), "others" (the other prefixes holding an installation).
+void frontEndRows();
+
+// The rows of installation folders, each named as the folder chooser gives it or in Windows form,
+// in the home that layOutInstallationFolders() makes, where ~/.wine holds the installation the
+// run starts with. Columns: "folder" (below the home, or a Windows path with a drive letter),
+// "withWinePrefix" ($WINEPREFIX set to another prefix), "expected" (the prefix of the folder,
+// below the home).
+void installationFolderRows();
+bool layOutInstallationFolders(const TemporaryHome &home);
+// The Windows form of a row's folder.
+QString installationFolderOfRow(const TemporaryHome &home, const QString &folder);
+
 } // namespace PrefixFixtures
+
+Q_DECLARE_METATYPE(PrefixFixtures::Layout)
