@@ -54,7 +54,6 @@ pyatspi = None  # the harness's, once the accessibility bus runs
 
 # --- Scenarios -------------------------------------------------------------------------------------
 
-
 def screen_reader_whole_import(environment):
     wizard, reader = start(environment, "screen-reader-whole-import")
     verify_intro(reader)
@@ -414,15 +413,20 @@ SCENARIOS = [
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--importer", required=True)
-    parser.add_argument("--assets", required=True, help="the source tree's src/assets")
-    parser.add_argument("--artifacts", required=True, help="screenshots and program output")
+    parser.add_argument("--importer", help="required unless --list")
+    parser.add_argument("--assets", help="the source tree's src/assets; required unless --list")
+    parser.add_argument("--artifacts", help="screenshots and program output; required unless "
+                        "--list")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    parser.add_argument("scenarios", nargs="*", help="the scenarios to run (default: all)")
+    e2e.add_scenario_arguments(parser)
     args = parser.parse_args()
+    e2e.require(parser, args, ["--importer", "--assets", "--artifacts"])
+    if e2e.listed(args, SCENARIOS):
+        return 0
     args.windows = False
-    for name in ("importer", "assets", "artifacts"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for name in ("importer", "assets", "artifacts", "wine_prefix_template"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     status = e2e.prepare_run(args, SCENARIOS, e2e.missing_tool(
         ("Xvfb", "wineboot", "wineserver", "xdotool", "import", "convert"))
         or e2e.missing_for_atspi())
@@ -446,8 +450,7 @@ def main():
             if frame:
                 wizard.save(frame, "failure")
 
-    scenarios = [(name, scenario) for name, scenario in SCENARIOS
-                 if not args.scenarios or name in args.scenarios]
+    scenarios = e2e.chosen(args, SCENARIOS)
     failed = e2e.run_scenarios(environment, scenarios, setup, picture_of_the_failure)
     return e2e.summary(failed, started, args.artifacts)
 

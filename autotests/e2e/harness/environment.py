@@ -1,6 +1,6 @@
 """Where the wizards of one test run: a temporary folder holding HOME, the Wine prefix made by
-wineboot and the working folders; Xvfb; a D-Bus session with the AT-SPI bus; openbox when a test
-wants a window manager."""
+wineboot (or copied from a template that wineprefixtemplate.py made) and the working folders;
+Xvfb; a D-Bus session with the AT-SPI bus; openbox when a test wants a window manager."""
 
 import importlib
 import os
@@ -87,6 +87,15 @@ class Environment:
         self.env["DISPLAY"] = self.display
 
     def make_wine_prefix(self):
+        """The Wine prefix, with wineboot or, when the run was given one, copied from a template."""
+        template = getattr(self.args, "wine_prefix_template", None)
+        if template:
+            self.copy_wine_prefix(template)
+        else:
+            self.boot_wine_prefix()
+        self.check_wine_prefix()
+
+    def boot_wine_prefix(self):
         env = dict(self.env)
         env.pop("DISPLAY", None)
         # No Mono or Gecko: wineboot would offer to download them.
@@ -115,6 +124,34 @@ class Environment:
                 if subprocess.run([fonts], env=env, stdin=subprocess.DEVNULL, stdout=out,
                                   stderr=out, timeout=120).returncode != 0:
                     raise Failure("%s failed (see %s)" % (fonts, log))
+
+    def copy_wine_prefix(self, template):
+        """The prefix that wineprefixtemplate.py made with wineboot in the home folder of an
+        environment of its own, copied with that home folder into this one's, as if wineboot had
+        run here: Wine links the profile's Desktop, Documents and the like to HOME, so the links
+        that lead into the template's home lead into this one's. A copy takes a second, wineboot
+        ten and more."""
+        source = os.path.join(os.path.abspath(template), "home")
+        check(os.path.isdir(os.path.join(source, os.path.relpath(self.prefix, self.home))),
+              "%s holds no Wine prefix: wineprefixtemplate.py makes it" % template)
+        # Only the Windows executable's prefix has the fonts of a Windows machine.
+        build = read(os.path.join(template, "build")).decode().strip()
+        wanted = "windows" if self.args.windows else "linux"
+        check(build == wanted, "%s is the Wine prefix for the %s build, not for the %s one"
+              % (template, build, wanted))
+        result = subprocess.run(["cp", "-a", source + "/.", self.home], stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=120)
+        check(result.returncode == 0, "cannot copy the Wine prefix: %s" % result.stderr)
+        for folder, folders, files in os.walk(self.home):
+            for name in folders + files:
+                path = os.path.join(folder, name)
+                if os.path.islink(path):
+                    target = os.readlink(path)
+                    if target == source or target.startswith(source + os.sep):
+                        os.remove(path)
+                        os.symlink(self.home + target[len(source):], path)
+
+    def check_wine_prefix(self):
         roaming = os.path.join(self.drive_c, "users", self.user, "AppData", "Roaming")
         check(os.path.isdir(roaming), "wineboot made no roaming folder for %s" % self.user)
         check(os.path.realpath(os.path.join(self.prefix, "dosdevices", "c:"))

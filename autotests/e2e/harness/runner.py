@@ -10,6 +10,49 @@ import time
 from .waiting import Failure
 
 
+def add_scenario_arguments(parser):
+    """What every scenario file's command line takes besides its own: the scenarios to run or
+    list, and where the Wine prefix comes from."""
+    parser.add_argument("--list", action="store_true",
+                        help="print the names of the scenarios, one a line, and run none")
+    parser.add_argument("--scenario", dest="scenarios", action="append", default=[],
+                        metavar="NAME", help="run this scenario; again for more (default: all)")
+    parser.add_argument("--wine-prefix-template", metavar="FOLDER",
+                        help="copy the Wine prefix and its home folder from FOLDER, which "
+                        "wineprefixtemplate.py made, instead of making it with wineboot")
+
+
+def require(parser, args, options):
+    """The options (as "--name") that a run needs and --list does not."""
+    missing = [option for option in options
+               if not getattr(args, option[2:].replace("-", "_"))]
+    if missing and not args.list:
+        parser.error("the following arguments are required: %s" % ", ".join(missing))
+
+
+def listed(args, scenarios):
+    """True with --list, once the names of the (name, scenario) pairs are printed."""
+    if args.list:
+        for name, _ in scenarios:
+            print(name)
+    return args.list
+
+
+def unknown_scenarios(args, scenarios):
+    """The exit status when --scenario names one that scenarios lack, said so; else None."""
+    unknown = set(args.scenarios) - {name for name, _ in scenarios}
+    if unknown:
+        print("unknown scenarios: %s" % ", ".join(sorted(unknown)))
+        return 2
+    return None
+
+
+def chosen(args, scenarios):
+    """The scenarios that --scenario names, in their own order; all of them without it."""
+    return [(name, scenario) for name, scenario in scenarios
+            if not args.scenarios or name in args.scenarios]
+
+
 def prepare_run(args, scenarios, missing):
     """What a scenario file's main() does before its first scenario: the tools are there (missing
     says which is not, or None), the scenarios named on the command line exist, the artifacts
@@ -18,10 +61,9 @@ def prepare_run(args, scenarios, missing):
     if missing:
         print(missing)
         return 1
-    unknown = set(args.scenarios) - {name for name, _ in scenarios}
-    if unknown:
-        print("unknown scenarios: %s" % ", ".join(sorted(unknown)))
-        return 2
+    status = unknown_scenarios(args, scenarios)
+    if status is not None:
+        return status
     shutil.rmtree(args.artifacts, ignore_errors=True)
     os.makedirs(args.artifacts)
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
