@@ -132,7 +132,8 @@ class Environment:
         that lead into the template's home lead into this one's. A copy takes a second, wineboot
         ten and more."""
         source = os.path.join(os.path.abspath(template), "home")
-        check(os.path.isdir(os.path.join(source, os.path.relpath(self.prefix, self.home))),
+        # wineprefixtemplate.py writes the build that the prefix is for once the prefix is made.
+        check(os.path.isfile(os.path.join(template, "build")),
               "%s holds no Wine prefix: wineprefixtemplate.py makes it" % template)
         # Only the Windows executable's prefix has the fonts of a Windows machine.
         build = read(os.path.join(template, "build")).decode().strip()
