@@ -14,6 +14,9 @@ hundredths that drawing at another size costs.
 Without --windows it also checks at 150 % that the positions and sizes a screen reader gets over
 AT-SPI are those of the scaled window.
 
+Scenarios: scaled-pages (the pictures), accessible-geometry (the positions over AT-SPI); --list
+prints them and --scenario NAME runs one, as ctest does (scalingtest/NAME).
+
 This test runs with the Python that Debian's python3-pyatspi is installed for; the X server,
 the Wine prefix and the wizard's processes are the harness's.
 """
@@ -254,24 +257,33 @@ def accessible_geometry(environment):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--importer", required=True)
-    parser.add_argument("--artifacts", required=True,
-                        help="screenshots, the pictures compared, and program output")
+    parser.add_argument("--importer", help="required unless --list")
+    parser.add_argument("--artifacts", help="screenshots, the pictures compared, and program "
+                        "output; required unless --list")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--windows", action="store_true",
                         help="the importer is the Windows executable, to be run with wine")
+    e2e.add_scenario_arguments(parser)
     args = parser.parse_args()
-    for name in ("importer", "artifacts"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
+    e2e.require(parser, args, ["--importer", "--artifacts"])
+    scenarios = [("scaled-pages", scaled_pages)]
+    if not args.windows:
+        scenarios.append(("accessible-geometry", accessible_geometry))
+    if e2e.listed(args, scenarios):
+        return 0
+    status = e2e.unknown_scenarios(args, scenarios)
+    if status is not None:
+        return status
+    scenarios = e2e.chosen(args, scenarios)
+
+    for name in ("importer", "artifacts", "wine_prefix_template"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     missing = e2e.missing_tool(("Xvfb", "wine", "wineboot", "wineserver", "xdotool", "xprop",
                                 "import", "convert", "compare"))
     if missing:
         print(missing)
         return 1
-
-    scenarios = [("scaled-pages", scaled_pages)]
-    if not args.windows:
-        scenarios.append(("accessible-geometry", accessible_geometry))
 
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
     shutil.rmtree(args.artifacts, ignore_errors=True)

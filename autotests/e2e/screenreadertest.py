@@ -151,14 +151,19 @@ SCENARIOS = [
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--importer", required=True)
-    parser.add_argument("--artifacts", required=True, help="what Orca said, and program output")
+    parser.add_argument("--importer", help="required unless --list")
+    parser.add_argument("--artifacts", help="what Orca said, and program output; required "
+                        "unless --list")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    parser.add_argument("scenarios", nargs="*", help="the scenarios to run (default: all)")
+    e2e.add_scenario_arguments(parser)
     args = parser.parse_args()
+    e2e.require(parser, args, ["--importer", "--artifacts"])
+    if e2e.listed(args, SCENARIOS):
+        return 0
     args.windows = False
-    for name in ("importer", "artifacts"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for name in ("importer", "artifacts", "wine_prefix_template"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     status = e2e.prepare_run(args, SCENARIOS, e2e.missing_tool(
         ("Xvfb", "wineboot", "wineserver", "xdotool", "import")) or e2e.missing_for_orca())
     if status is not None:
@@ -179,8 +184,7 @@ def main():
             screen_reader.stop()
         environment.screen_readers.clear()
 
-    scenarios = [(name, scenario) for name, scenario in SCENARIOS
-                 if not args.scenarios or name in args.scenarios]
+    scenarios = e2e.chosen(args, SCENARIOS)
 
     def each_with_its_own_orca(name, scenario):
         def run(environment):

@@ -36,6 +36,10 @@ folder is written (HOME, the Wine prefix and the working folders all live in it)
 every step and the wizard's own output are kept in the artifacts folder, the README's pictures in
 its screenshots/.
 
+--list prints the scenarios' names, --scenario NAME runs one (again for more; ctest runs each
+alone, as wizardendtoendtest/NAME), and --wine-prefix-template copies the Wine prefix that
+wineprefixtemplate.py made instead of running wineboot.
+
 With --screenshots FOLDER only the two pictures scenarios run, and the README's pictures go to
 FOLDER (docs/screenshots, or docs/screenshots/windows with --windows), drawn by the software
 renderer in a temporary folder of fixed name, so that they change only when the wizard's look has.
@@ -375,7 +379,7 @@ PICTURES = [
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--importer", required=True)
+    parser.add_argument("--importer", help="required unless --list")
     parser.add_argument("--refused-scene-importer", help="required unless --screenshots")
     parser.add_argument("--assets", help="the source tree's src/assets (default: this tree's)",
                         default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
@@ -387,33 +391,12 @@ def main():
                         help="the importers are Windows executables, to be run with wine")
     parser.add_argument("--screenshots", metavar="FOLDER",
                         help="take the README's pictures into FOLDER instead of testing")
+    harness.add_scenario_arguments(parser)
     args = parser.parse_args()
-    if not args.screenshots and not (args.refused_scene_importer and args.artifacts):
+    harness.require(parser, args, ["--importer"])
+    if not args.list and not args.screenshots \
+            and not (args.refused_scene_importer and args.artifacts):
         parser.error("--refused-scene-importer and --artifacts are required unless --screenshots")
-    root = None
-    if args.screenshots:
-        # A fixed path: the picked folder that the confirmation's picture shows lies in it.
-        root = os.path.join(tempfile.gettempdir(), SCREENSHOTS_ROOT)
-        marker = os.path.join(root, ".screenshots")
-        if os.path.lexists(root):
-            if not os.path.exists(marker):
-                print("%s exists and is not ours" % root)
-                return 1
-            shutil.rmtree(root)
-        args.artifacts = args.artifacts or os.path.join(root, "artifacts")
-    # The wizards start in working folders of their own.
-    for name in ("importer", "refused_scene_importer", "assets", "artifacts", "screenshots"):
-        if getattr(args, name):
-            setattr(args, name, os.path.abspath(getattr(args, name)))
-
-    by_role = not args.windows and not args.screenshots
-    missing = harness.missing_tool(("Xvfb", "wine", "wineboot", "wineserver", "xdotool", "import",
-                                    "convert"))
-    if not missing and by_role:
-        missing = harness.missing_for_atspi()
-    if missing:
-        print(missing)
-        return 1
 
     scenarios = [("whole-import", whole_import)]
     if args.windows:
@@ -436,6 +419,38 @@ def main():
     scenarios += PICTURES
     if args.screenshots:
         scenarios = PICTURES
+    if harness.listed(args, scenarios):
+        return 0
+    status = harness.unknown_scenarios(args, scenarios)
+    if status is not None:
+        return status
+    scenarios = harness.chosen(args, scenarios)
+
+    root = None
+    if args.screenshots:
+        # A fixed path: the picked folder that the confirmation's picture shows lies in it.
+        root = os.path.join(tempfile.gettempdir(), SCREENSHOTS_ROOT)
+        marker = os.path.join(root, ".screenshots")
+        if os.path.lexists(root):
+            if not os.path.exists(marker):
+                print("%s exists and is not ours" % root)
+                return 1
+            shutil.rmtree(root)
+        args.artifacts = args.artifacts or os.path.join(root, "artifacts")
+    # The wizards start in working folders of their own.
+    for name in ("importer", "refused_scene_importer", "assets", "artifacts", "screenshots",
+                 "wine_prefix_template"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+
+    by_role = not args.windows and not args.screenshots
+    missing = harness.missing_tool(("Xvfb", "wine", "wineboot", "wineserver", "xdotool", "import",
+                                    "convert"))
+    if not missing and by_role:
+        missing = harness.missing_for_atspi()
+    if missing:
+        print(missing)
+        return 1
 
     # A timeout in ctest ends the test with SIGTERM; the cleanup below must still run.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("terminated"))
