@@ -6,9 +6,14 @@ wineboot and is driven with the keyboard, as a user of the screen reader drives 
 is read back from its "SPEECH OUTPUT" lines.
 
 Scenarios:
-  heard-import   the folder as the window opens; "Change", the folder question once and the chosen
-                 folder, "Revert" with Escape; an import with one overwrite question, each file
-                 copied with its counter, "Finalizing installation...", "Installation Complete!".
+  heard-import   the folder as the window opens; "Change" and a folder picked in GTK's chooser by
+                 keyboard alone, the folder question and the chosen folder, "Continue" and then
+                 "Change" with the folder; the chooser closed with Escape, the keyboard back on
+                 "Change"; "Revert" with Escape, "Change" with the default folder; an import with
+                 one overwrite question and a refused close there, each later file copied heard
+                 once with its counter, "Finalizing installation...", "Installation Complete!".
+  heard-fresh-import  an import into an empty installation: every file copied heard once, in
+                 order, from the first.
   heard-failure  a copy that fails: the failure and the file it names.
 
 AT-SPI events recorded without a screen reader (accessibilitytest's screen-reader-speech) are the
@@ -96,33 +101,104 @@ class Listener:
         return said
 
 
+CHOOSER_TITLE = "Please choose Vexa installation directory"
+PICKED = "picked installation"  # a folder in the home folder, where the chooser opens
+STILL_RUNNING = "The import is still running. The window closes when it has ended."
+
+
+def pick_with_the_keyboard(listener):
+    """GTK's folder chooser, opened with "Change", which has the keyboard: the folder's name typed
+    into its location field, and Return."""
+    listener.type("space")
+    listener.hear(CHOOSER_TITLE)
+    listener.type("ctrl+l")
+    time.sleep(0.3)
+    result = listener.wizard.xdotool("type", "--delay", "30", PICKED)
+    check(result.returncode == 0, "xdotool type failed: %s" % result.stderr)
+    listener.type("Return")
+
+
+def copies_heard_once(said, rows, name):
+    """Each of the catalogue's rows copied is heard once, with its counter."""
+    for row in rows:
+        step = "Copying: \\Plates\\%s, %d of 4" % (PACKAGES[row], row + 1)
+        count = sum(step in words for words in said)
+        check(count == 1, "%r is heard %d times (see %s-heard.txt)" % (step, count, name))
+    final = sum("Finalizing installation..., 4 of 4" in words for words in said)
+    check(final == 1, "the last step is heard %d times (see %s-heard.txt)" % (final, name))
+
+
 def heard_import(environment):
+    os.makedirs(os.path.join(environment.home, PICKED))
     listener = Listener(environment, "heard-import", existing=(0,))
+    chosen = os.path.join(environment.home, PICKED)[1:].replace("/", "\\")
     # openbox gives the new window the keyboard, which rests on the folder's field already.
     listener.hear(DEFAULT_FOLDER)
-    listener.type("Tab", "space")  # "Change"
-    # The chooser is the toolkit's own; its "Choose" takes the folder it opens in.
-    listener.reader.do(listener.reader.find("push button", "Choose"))
-    chosen = environment.home[1:].replace("/", "\\")
+    listener.type("Tab")
+    listener.hear("Change push button")
+    # The desktop's own chooser, by keyboard alone; "Continue" keeps the folder, and the
+    # keyboard is back on "Change", which says it.
+    pick_with_the_keyboard(listener)
+    listener.hear(FOLDER_QUESTION)
     listener.hear(chosen)
+    listener.type("Return")  # "Continue"
+    listener.hear("Change push button")
+    listener.hear(chosen)
+    # Closed without a choice, the chooser gives the keyboard back to "Change".
+    listener.type("space")
+    listener.hear(CHOOSER_TITLE)
+    listener.type("Escape")
+    listener.hear("Change push button")
+    # "Revert" (Escape) says the default folder again.
+    pick_with_the_keyboard(listener)
+    listener.hear(FOLDER_QUESTION)
     listener.type("Escape")  # "Revert"
     listener.hear("Change push button")
+    listener.hear(DEFAULT_FOLDER)
     listener.type("Tab", "Return")  # "Next"
     listener.hear("check box")
     listener.type("Tab", "Tab", "Tab", "Tab", "Return")  # "Import"
     listener.hear(overwrite_question(PACKAGES[0]))
+    # A close while the run waits for the answer is refused, and says so.
+    e2e.close_like_window_manager(environment.display, listener.wizard.window)
+    listener.hear(STILL_RUNNING)
     listener.type("Return")  # "Continue"
     listener.hear(COMPLETE)
     listener.finish()
     said = listener.check_heard_in_order(
-        [DEFAULT_FOLDER, FOLDER_QUESTION, chosen, overwrite_question(PACKAGES[0])]
+        [DEFAULT_FOLDER, FOLDER_QUESTION, chosen, "Change push button", chosen, CHOOSER_TITLE,
+         "Change push button", FOLDER_QUESTION, "Change push button", DEFAULT_FOLDER,
+         overwrite_question(PACKAGES[0]), STILL_RUNNING]
         + ["Copying: \\Plates\\%s, %d of 4" % (package, row + 1)
            for row, package in enumerate(PACKAGES) if row]
         + ["Finalizing installation..., 4 of 4", COMPLETE])
-    check(sum(FOLDER_QUESTION in words for words in said) == 1,
-          "the folder question is not heard once (see heard-import-heard.txt)")
+    check(sum(FOLDER_QUESTION in words for words in said) == 2,
+          "the folder question is not heard once for each folder picked (see "
+          "heard-import-heard.txt)")
+    # The file asked about is heard in its question, not as a copy before it.
+    check(not any("Copying: \\Plates\\" + PACKAGES[0] in words for words in said),
+          "the file asked about is heard as a copy too (see heard-import-heard.txt)")
+    copies_heard_once(said, [1, 2], "heard-import")
     check(e2e.read(environment.config_file) != e2e.CONFIG_BEFORE,
           "VEXA2.ini was not rewritten")
+
+
+def heard_fresh_import(environment):
+    """Into an empty installation every copy is heard, in order, from the first one, whenever
+    the keyboard reaches the progress bar."""
+    listener = Listener(environment, "heard-fresh-import")
+    listener.hear(DEFAULT_FOLDER)
+    listener.type("Tab", "Tab", "Return")  # "Next"
+    listener.hear("check box")
+    listener.type("Tab", "Tab", "Tab", "Tab", "Return")  # "Import"
+    listener.hear(COMPLETE)
+    listener.finish()
+    said = listener.check_heard_in_order(
+        [DEFAULT_FOLDER]
+        + ["Copying: \\Plates\\%s, %d of 4" % (package, row + 1)
+           for row, package in enumerate(PACKAGES)]
+        + ["Finalizing installation..., 4 of 4", COMPLETE])
+    copies_heard_once(said, [0, 1, 2], "heard-fresh-import")
 
 
 def heard_failure(environment):
@@ -145,6 +221,7 @@ def heard_failure(environment):
 
 SCENARIOS = [
     ("heard-import", heard_import),
+    ("heard-fresh-import", heard_fresh_import),
     ("heard-failure", heard_failure),
 ]
 
