@@ -214,6 +214,22 @@ def asset(environment, row):
     return e2e.read(os.path.join(environment.args.assets, "PlateDefinitions", PACKAGES[row]))
 
 
+def choose_shown_folder(wizard):
+    """GTK's folder chooser, given the keyboard as a window manager would give it (there is none
+    here), takes the folder it opens in, the home folder, typed into its location field."""
+    chooser = wait_until("the folder chooser", lambda: sorted(
+        wizard.visible_windows() - {wizard.window}), 20)[0]
+    time.sleep(e2e.SETTLE_TIME + 0.5)
+    wizard.xdotool("windowfocus", "--sync", str(chooser))
+    wizard.xdotool("key", "ctrl+l")
+    time.sleep(0.3)
+    wizard.xdotool("type", "--delay", "20", wizard.environment.home)
+    time.sleep(0.3)
+    wizard.xdotool("key", "Return")
+    wait_until("the folder chooser to close",
+               lambda: chooser not in wizard.visible_windows(), 10)
+
+
 def plate_names(environment):
     for line in e2e.read(environment.config_file).split(b"\r\n"):
         if line.startswith(b"PlateNames="):
@@ -225,9 +241,9 @@ def screen_reader_whole_import(environment):
     wizard, reader = start(environment, "screen-reader-whole-import")
     verify_intro(reader)
 
-    # The folder confirmation: the chooser's own "Choose" picks the folder it shows.
+    # The folder confirmation: the chooser's own "Open" picks the folder it shows.
     reader.do(reader.find("push button", "Change"))
-    reader.do(reader.find("push button", "Choose"))
+    choose_shown_folder(wizard)
     question = reader.find("alert", FOLDER_QUESTION)
     reader.verify_page(INTRO_TEXTS, ("push button", "Continue"))
     answers = [question.getChildAtIndex(index).name for index in range(question.childCount)]
@@ -548,7 +564,7 @@ def screen_reader_speech(environment):
         # which has the keyboard already, is heard then.
         Keyboard(wizard, reader)
         reader.do(reader.find("push button", "Change"))
-        reader.do(reader.find("push button", "Choose"))
+        choose_shown_folder(wizard)
         reader.find("alert", FOLDER_QUESTION)
         chooser_closed = time.monotonic()
         # As a window manager gives the keyboard back when the chooser closes.
@@ -579,7 +595,7 @@ def screen_reader_speech(environment):
         check(heard, "%r is not heard after %r: see screen-reader-speech.txt"
               % (words, said[position - 1] if position else "the start"))
         position = heard[0] + 1
-    # The folder chooser is Qt's own.
+    # After GTK's folder chooser, which is the desktop's, not the wizard's.
     unnamed = [event["role"] for event in recorded
                if event["event"] == "object:state-changed:focused" and event["on"]
                and not event["name"] and event["time"] > chooser_closed]
@@ -622,7 +638,7 @@ def screen_reader_too_soon(environment):
             wizard, reader = start(environment, "too-soon-%d" % (after * 1000), existing=(0,))
             reader.do(reader.find("push button", "Change"))
             since = time.monotonic()
-            reader.do(reader.find("push button", "Choose"))
+            choose_shown_folder(wizard)
             question = reader.find("alert", FOLDER_QUESTION)
             pressed = press_soon(reader, events, since, "push button", "Continue", after)
             check(is_showing(question), "\"Continue\" of the folder question acted %.3f s after "

@@ -106,9 +106,8 @@ void PageFlowTest::chosenFolderWaitsForContinueAndRevertRestoresTheDefault()
 
     // Cancelling the chooser changes nothing.
     QVERIFY(m_wizard->click(Wizard::itemById(intro, "changeInstallationPathButton")));
+    QTRY_VERIFY(folderChooser(intro) && folderChooser(intro)->property("visible").toBool());
     QObject *fileDialog = folderChooser(intro);
-    QVERIFY(fileDialog);
-    QVERIFY(fileDialog->property("visible").toBool());
     QVERIFY(QMetaObject::invokeMethod(fileDialog, "reject"));
     QCOMPARE(text(field), defaultFolder);
     QVERIFY(!overlay->isVisible());

@@ -97,10 +97,12 @@ FocusScope {
         // Described by the folder, which a screen reader then hears as the keyboard comes back
         // here after "Continue" or "Revert".
         Accessible.description: installationPathTextField.text
-        onClicked: {
+        // Once the press has been answered: a screen reader's "Press" waits for its answer, and
+        // GTK's chooser, as it is made, speaks to the same accessibility bus.
+        onClicked: Qt.callLater(function() {
             fileDialogLoader.active = true
             fileDialogLoader.item.visible = true
-        }
+        })
     }
 
     Button {
