@@ -214,20 +214,27 @@ def asset(environment, row):
     return e2e.read(os.path.join(environment.args.assets, "PlateDefinitions", PACKAGES[row]))
 
 
+PICKED = "picked installation"  # in the home folder, where the chooser opens
+
+
 def choose_shown_folder(wizard):
     """GTK's folder chooser, given the keyboard as a window manager would give it (there is none
-    here), takes the folder it opens in, the home folder, typed into its location field."""
+    here): a folder of the home folder, where it opens, typed into its location field. Returns
+    the folder as the wizard shows it."""
+    folder = os.path.join(wizard.environment.home, PICKED)
+    os.makedirs(folder, exist_ok=True)
     chooser = wait_until("the folder chooser", lambda: sorted(
         wizard.visible_windows() - {wizard.window}), 20)[0]
     time.sleep(e2e.SETTLE_TIME + 0.5)
     wizard.xdotool("windowfocus", "--sync", str(chooser))
     wizard.xdotool("key", "ctrl+l")
     time.sleep(0.3)
-    wizard.xdotool("type", "--delay", "20", wizard.environment.home)
+    wizard.xdotool("type", "--delay", "30", PICKED)
     time.sleep(0.3)
     wizard.xdotool("key", "Return")
     wait_until("the folder chooser to close",
                lambda: chooser not in wizard.visible_windows(), 10)
+    return folder[1:].replace("/", "\\")
 
 
 def plate_names(environment):
@@ -564,7 +571,7 @@ def screen_reader_speech(environment):
         # which has the keyboard already, is heard then.
         Keyboard(wizard, reader)
         reader.do(reader.find("push button", "Change"))
-        choose_shown_folder(wizard)
+        chosen = choose_shown_folder(wizard)
         reader.find("alert", FOLDER_QUESTION)
         chooser_closed = time.monotonic()
         # As a window manager gives the keyboard back when the chooser closes.
@@ -582,7 +589,6 @@ def screen_reader_speech(environment):
     said = spoken(recorded)
     with open(os.path.join(environment.args.artifacts, "screen-reader-speech.txt"), "w") as text:
         text.write("\n".join(said) + "\n")
-    chosen = environment.home[1:].replace("/", "\\")  # the chooser's own start folder
     check(said and DEFAULT_FOLDER in said[0], "the folder is not heard first: %r" % said[:1])
     check(sum(FOLDER_QUESTION in words for words in said) == 1,
           "the folder question is not heard once: see screen-reader-speech.txt")

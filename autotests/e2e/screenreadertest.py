@@ -15,6 +15,9 @@ Scenarios:
   heard-fresh-import  an import into an empty installation: every file copied heard once, in
                  order, from the first.
   heard-failure  a copy that fails: the failure and the file it names.
+  questions-follow-the-window  without Orca: the window maximised and restored under openbox
+                 while the folder question and then the overwrite question shows; after each
+                 change both buttons lie inside the window, and Return answers the question.
 
 AT-SPI events recorded without a screen reader (accessibilitytest's screen-reader-speech) are the
 fast check of the same; this one shows that Orca itself presents them. It runs with the Python
@@ -29,6 +32,7 @@ import sys
 import time
 
 import harness as e2e
+import x11_window_state
 from harness import (COMPLETE, DEFAULT_FOLDER, FAILED, FOLDER_QUESTION, check, failure_text,
                      overwrite_question, wait_until)
 
@@ -219,10 +223,76 @@ def heard_failure(environment):
           "VEXA2.ini was changed after the failure")
 
 
+def question_inside_window(wizard, reader, label):
+    """The question's two buttons lie wholly inside the wizard's window, as the bus has them."""
+    x, y, width, height = wizard.geometry()
+    for name in (("Continue", "Revert") if label == "folder question" else ("Continue", "Skip")):
+        button = reader.find("push button", name)
+        left, top, w, h = button.queryComponent().getExtents(0)  # screen coordinates
+        check(x <= left and y <= top and left + w <= x + width and top + h <= y + height,
+              "with the %s shown in a %dx%d window at %d,%d, %r lies at %d,%d %dx%d"
+              % (label, width, height, x, y, name, left, top, w, h))
+
+
+def maximise_and_restore(environment, wizard, reader, label):
+    """The window maximised and restored under openbox while a question shows; after each, the
+    question's buttons inside it."""
+    normal = wizard.geometry()
+    for maximised in (True, False):
+        x11_window_state.set_maximised(environment.display, wizard.window, maximised)
+        wait_until("the window %s" % ("maximised" if maximised else "restored"),
+                   lambda: (wizard.geometry()[2:] != normal[2:]) == maximised, 10)
+        time.sleep(0.5)  # the scene lays itself out anew
+        question_inside_window(wizard, reader, label)
+
+
+def questions_follow_the_window(environment):
+    """No Orca here: the questions' buttons as the bus places them, and Return on them."""
+    environment.reset_target()
+    environment.put("Plates", PACKAGES[0], b"an earlier release")
+    os.makedirs(os.path.join(environment.home, PICKED), exist_ok=True)
+    wizard = e2e.Wizard(environment, environment.args.importer, "questions-follow-the-window")
+    wizard.wait_for_window()
+    reader = e2e.Reader(wizard)
+    reader.do(reader.find("push button", "Change"))
+    chooser = wait_until("the folder chooser", lambda: sorted(
+        wizard.visible_windows() - {wizard.window}), 20)[0]
+    time.sleep(1)
+    for keys in (("key", "ctrl+l"), ("type", "--delay", "30", PICKED), ("key", "Return")):
+        wizard.xdotool(*keys)
+        time.sleep(0.3)
+    wait_until("the chooser to close", lambda: chooser not in wizard.visible_windows(), 10)
+    question = reader.find("alert", FOLDER_QUESTION)
+    maximise_and_restore(environment, wizard, reader, "folder question")
+    time.sleep(e2e.SETTLE_TIME + 0.5)
+    wizard.xdotool("key", "Tab")  # from "Continue" to "Revert"
+    time.sleep(0.2)
+    wizard.xdotool("key", "Return")
+    reader.gone(question)
+    # "Revert", the button that had the keyboard: the import goes to the default folder, as
+    # "Change" says it.
+    change = reader.find("push button", "Change")
+    check(change.description == DEFAULT_FOLDER,
+          "after Return on \"Revert\" \"Change\" says %r" % change.description)
+
+    reader.do(reader.find("push button", "Next"))
+    reader.do(reader.find("push button", "Import"))
+    question = reader.find("alert", overwrite_question(PACKAGES[0]))
+    check(reader.find("push button", "Continue"), "no \"Continue\"")
+    maximise_and_restore(environment, wizard, reader, "overwrite question")
+    time.sleep(e2e.SETTLE_TIME + 0.5)
+    wizard.xdotool("key", "Return")
+    reader.find("label", COMPLETE)
+    log = wizard.log_text()
+    check(log.count("shouldOverwrite: ") == 1, "the log shows %d answers"
+          % log.count("shouldOverwrite: "))
+
+
 SCENARIOS = [
     ("heard-import", heard_import),
     ("heard-fresh-import", heard_fresh_import),
     ("heard-failure", heard_failure),
+    ("questions-follow-the-window", questions_follow_the_window),
 ]
 
 
