@@ -305,9 +305,10 @@ def screen_reader_existing_packages(environment):
 
 
 def check_progress_bar(reader, step, done):
-    """The bar is named by the step with its counter and described by how far the run is."""
-    bar = reader.find("progress bar", step)
-    check(bar.description == done, "the bar for %r is described as %r" % (step, bar.description))
+    """Over AT-SPI the bar is named by what it is, since the steps are heard as notifications,
+    and described by how far the run is."""
+    bar = reader.find("progress bar", "Import progress")
+    check(bar.description == done, "the bar at %r is described as %r" % (step, bar.description))
 
 
 def toggle_covered(reader, boxes):
