@@ -15,9 +15,10 @@ Scenarios:
   heard-fresh-import  an import into an empty installation: every file copied heard once, in
                  order, from the first.
   heard-failure  a copy that fails: the failure and the file it names.
-  questions-follow-the-window  without Orca: the window maximised and restored under openbox
-                 while the folder question and then the overwrite question shows; after each
-                 change both buttons lie inside the window, and Return answers the question.
+  questions-follow-the-window  without Orca: the folder question and then the overwrite
+                 question come while the window is maximised under openbox; restored, maximised
+                 and restored again, after each change both buttons lie inside the window, and
+                 Return answers the question with the button that has the keyboard.
 
 AT-SPI events recorded without a screen reader (accessibilitytest's screen-reader-speech) are the
 fast check of the same; this one shows that Orca itself presents them. It runs with the Python
@@ -234,15 +235,19 @@ def question_inside_window(wizard, reader, label):
               % (label, width, height, x, y, name, left, top, w, h))
 
 
-def maximise_and_restore(environment, wizard, reader, label):
-    """The window maximised and restored under openbox while a question shows; after each, the
-    question's buttons inside it."""
-    normal = wizard.geometry()
-    for maximised in (True, False):
-        x11_window_state.set_maximised(environment.display, wizard.window, maximised)
-        wait_until("the window %s" % ("maximised" if maximised else "restored"),
-                   lambda: (wizard.geometry()[2:] != normal[2:]) == maximised, 10)
-        time.sleep(0.5)  # the scene lays itself out anew
+def set_maximised(environment, wizard, maximised):
+    before = wizard.geometry()
+    x11_window_state.set_maximised(environment.display, wizard.window, maximised)
+    wait_until("the window %s" % ("maximised" if maximised else "restored"),
+               lambda: wizard.geometry()[2:] != before[2:], 10)
+    time.sleep(0.5)  # the scene lays itself out anew
+
+
+def restore_and_maximise(environment, wizard, reader, label):
+    """A question that came while the window was maximised, then the window restored, maximised
+    and restored again under openbox; after each, the question's buttons inside the window."""
+    for maximised in (False, True, False):
+        set_maximised(environment, wizard, maximised)
         question_inside_window(wizard, reader, label)
 
 
@@ -254,6 +259,8 @@ def questions_follow_the_window(environment):
     wizard = e2e.Wizard(environment, environment.args.importer, "questions-follow-the-window")
     wizard.wait_for_window()
     reader = e2e.Reader(wizard)
+    # Each question comes while the window is maximised.
+    set_maximised(environment, wizard, True)
     reader.do(reader.find("push button", "Change"))
     chooser = wait_until("the folder chooser", lambda: sorted(
         wizard.visible_windows() - {wizard.window}), 20)[0]
@@ -263,7 +270,7 @@ def questions_follow_the_window(environment):
         time.sleep(0.3)
     wait_until("the chooser to close", lambda: chooser not in wizard.visible_windows(), 10)
     question = reader.find("alert", FOLDER_QUESTION)
-    maximise_and_restore(environment, wizard, reader, "folder question")
+    restore_and_maximise(environment, wizard, reader, "folder question")
     time.sleep(e2e.SETTLE_TIME + 0.5)
     wizard.xdotool("key", "Tab")  # from "Continue" to "Revert"
     time.sleep(0.2)
@@ -276,10 +283,10 @@ def questions_follow_the_window(environment):
           "after Return on \"Revert\" \"Change\" says %r" % change.description)
 
     reader.do(reader.find("push button", "Next"))
+    set_maximised(environment, wizard, True)
     reader.do(reader.find("push button", "Import"))
     question = reader.find("alert", overwrite_question(PACKAGES[0]))
-    check(reader.find("push button", "Continue"), "no \"Continue\"")
-    maximise_and_restore(environment, wizard, reader, "overwrite question")
+    restore_and_maximise(environment, wizard, reader, "overwrite question")
     time.sleep(e2e.SETTLE_TIME + 0.5)
     wizard.xdotool("key", "Return")
     reader.find("label", COMPLETE)
