@@ -12,6 +12,9 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
     qml-module-qtquick-controls2 qml-module-qtquick-dialogs qml-module-qt-labs-folderlistmodel
     qml-module-qt-labs-settings
+    # At run time: GTK's folder chooser, which screen readers can use, where no desktop names a
+    # platform theme.
+    qt5-gtk-platformtheme
     libyaml-cpp-dev dpkg-dev file
 )
 if [[ ${1:-} == --tests ]]; then

@@ -1,4 +1,5 @@
 #include "fileoperations/fileoperationscontroller.h"
+#include "input/desktoptheme.h"
 #include "input/inputguard.h"
 #include "installation/currentinstallationchecker.h"
 #include "installation/installationlayout.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char *argv[])
 {
+    // A folder chooser that a screen reader can use, where the desktop names none.
+    DesktopTheme::chooseForFolderChooser(argc, argv);
+
     // Lab PCs run Windows at 150 % or 200 %: without these the window keeps its size in device
     // pixels while texts in points grow, so they outgrow their places. Scaling by the exact factor,
     // not one rounded to 2, keeps 150 % at 1.5. Both must be set before the application object.

@@ -181,6 +181,29 @@ def asset(environment, row):
     return e2e.read(os.path.join(environment.args.assets, "PlateDefinitions", PACKAGES[row]))
 
 
+PICKED = "picked installation"  # in the home folder, where the chooser opens
+
+
+def choose_shown_folder(wizard):
+    """GTK's folder chooser, given the keyboard as a window manager would give it (there is none
+    here): a folder of the home folder, where it opens, typed into its location field. Returns
+    the folder as the wizard shows it."""
+    folder = os.path.join(wizard.environment.home, PICKED)
+    os.makedirs(folder, exist_ok=True)
+    chooser = wait_until("the folder chooser", lambda: sorted(
+        wizard.visible_windows() - {wizard.window}), 20)[0]
+    time.sleep(e2e.SETTLE_TIME + 0.5)
+    wizard.xdotool("windowfocus", "--sync", str(chooser))
+    wizard.xdotool("key", "ctrl+l")
+    time.sleep(0.3)
+    wizard.xdotool("type", "--delay", "30", PICKED)
+    time.sleep(0.3)
+    wizard.xdotool("key", "Return")
+    wait_until("the folder chooser to close",
+               lambda: chooser not in wizard.visible_windows(), 10)
+    return folder[1:].replace("/", "\\")
+
+
 def plate_names(environment):
     for line in e2e.read(environment.config_file).split(b"\r\n"):
         if line.startswith(b"PlateNames="):
@@ -189,9 +212,10 @@ def plate_names(environment):
 
 
 def check_progress_bar(reader, step, done):
-    """The bar is named by the step with its counter and described by how far the run is."""
-    bar = reader.find("progress bar", step)
-    check(bar.description == done, "the bar for %r is described as %r" % (step, bar.description))
+    """Over AT-SPI the bar is named by what it is, since the steps are heard as notifications,
+    and described by how far the run is."""
+    bar = reader.find("progress bar", "Import progress")
+    check(bar.description == done, "the bar at %r is described as %r" % (step, bar.description))
 
 
 def toggle_covered(reader, boxes):

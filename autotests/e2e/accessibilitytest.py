@@ -42,10 +42,10 @@ import time
 import accessibilitysteps
 import harness as e2e
 from accessibilitysteps import (EARLIER, INSTRUCTIONS, INTRO_TEXTS, PACKAGES, PLATES, Events,
-                                Keyboard, answers, asset, check_progress_bar, click_on,
-                                field_text, finish, go_to_selection, installed, plate_names,
-                                press_soon, press_twice, spoken, start, still_running,
-                                toggle_covered, verify_intro, verify_settled)
+                                Keyboard, answers, asset, check_progress_bar, choose_shown_folder,
+                                click_on, field_text, finish, go_to_selection, installed,
+                                plate_names, press_soon, press_twice, spoken, start,
+                                still_running, toggle_covered, verify_intro, verify_settled)
 from harness import (COMPLETE, DEFAULT_FOLDER, FAILED, FOLDER_QUESTION, check, failure_text,
                      is_showing, overwrite_question, states, wait_until)
 
@@ -58,9 +58,9 @@ def screen_reader_whole_import(environment):
     wizard, reader = start(environment, "screen-reader-whole-import")
     verify_intro(reader)
 
-    # The folder confirmation: the chooser's own "Choose" picks the folder it shows.
+    # The folder confirmation: the chooser's own "Open" picks the folder it shows.
     reader.do(reader.find("push button", "Change"))
-    reader.do(reader.find("push button", "Choose"))
+    choose_shown_folder(wizard)
     question = reader.find("alert", FOLDER_QUESTION)
     reader.verify_page(INTRO_TEXTS, ("push button", "Continue"))
     answers = [question.getChildAtIndex(index).name for index in range(question.childCount)]
@@ -288,7 +288,7 @@ def screen_reader_speech(environment):
         # which has the keyboard already, is heard then.
         Keyboard(wizard, reader)
         reader.do(reader.find("push button", "Change"))
-        reader.do(reader.find("push button", "Choose"))
+        chosen = choose_shown_folder(wizard)
         reader.find("alert", FOLDER_QUESTION)
         chooser_closed = time.monotonic()
         # As a window manager gives the keyboard back when the chooser closes.
@@ -306,7 +306,6 @@ def screen_reader_speech(environment):
     said = spoken(recorded)
     with open(os.path.join(environment.args.artifacts, "screen-reader-speech.txt"), "w") as text:
         text.write("\n".join(said) + "\n")
-    chosen = environment.home[1:].replace("/", "\\")  # the chooser's own start folder
     check(said and DEFAULT_FOLDER in said[0], "the folder is not heard first: %r" % said[:1])
     check(sum(FOLDER_QUESTION in words for words in said) == 1,
           "the folder question is not heard once: see screen-reader-speech.txt")
@@ -319,7 +318,7 @@ def screen_reader_speech(environment):
         check(heard, "%r is not heard after %r: see screen-reader-speech.txt"
               % (words, said[position - 1] if position else "the start"))
         position = heard[0] + 1
-    # The folder chooser is Qt's own.
+    # After GTK's folder chooser, which is the desktop's, not the wizard's.
     unnamed = [event["role"] for event in recorded
                if event["event"] == "object:state-changed:focused" and event["on"]
                and not event["name"] and event["time"] > chooser_closed]
@@ -336,7 +335,7 @@ def screen_reader_too_soon(environment):
             wizard, reader = start(environment, "too-soon-%d" % (after * 1000), existing=(0,))
             reader.do(reader.find("push button", "Change"))
             since = time.monotonic()
-            reader.do(reader.find("push button", "Choose"))
+            choose_shown_folder(wizard)
             question = reader.find("alert", FOLDER_QUESTION)
             pressed = press_soon(reader, events, since, "push button", "Continue", after)
             check(is_showing(question), "\"Continue\" of the folder question acted %.3f s after "

@@ -122,8 +122,8 @@ def window_picture(wizard, window):
 
 
 def folder_chooser_picture(wizard, intro, size):
-    """The folder chooser's picture once it has settled: the toolkit's QML chooser for the Linux
-    build, Wine's own for the Windows executable."""
+    """The folder chooser's picture once it has settled: GTK's for the Linux build, Wine's own
+    for the Windows executable."""
     change = e2e.find_change_button(ScaledFrame(intro, size))
     wizard.click(scaled_point(change, size))
     chooser = wait_until("the folder chooser", lambda: sorted(
@@ -203,6 +203,12 @@ def scaled_pages(environment):
             reference = pictures
             continue
         for name in PAGES:
+            # GTK's chooser on Linux is the desktop's: GTK scales it as it scales every GTK
+            # program (its text by Xft.dpi, the whole only in whole steps of GDK_SCALE), not as
+            # the wizard scales its own window; it is pictured, not judged.
+            if name == "chooser" and not environment.args.windows:
+                measured.append("chooser at %d DPI: %dx%d, GTK's" % ((dpi,) + pictures[name][1]))
+                continue
             # Wine's own chooser is Wine's: it lays its controls out in units of its font, whose
             # sizes round, so it only has to grow with the scale.
             wines = environment.args.windows and name == "chooser"

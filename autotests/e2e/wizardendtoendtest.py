@@ -73,7 +73,8 @@ SCREENSHOTS_ROOT = "vexa-plate-importer-screenshots"
 
 def pick_folder(environment, wizard, folder):
     """"Change", and folder picked in the chooser, which opens in the user's home folder: Wine's
-    own chooser under --windows, else the toolkit's QML one (Xvfb offers no platform dialog).
+    own chooser under --windows, else GTK's, which the wizard asks for where no desktop names a
+    platform theme.
     Returns the folder as the wizard shows it, once the wizard has it.
 
     Wine's chooser gets the folder's name typed into it: the virtual display has no window manager
@@ -96,10 +97,15 @@ def pick_folder(environment, wizard, folder):
         wizard.xdotool("mousemove", "--window", str(wizard.window), "2", "2")
         shown = "C:\\users\\%s\\%s" % (environment.user, folder)
     else:
-        # The first folder listed (the home folder holds no other that is not hidden), then
-        # "Choose" at the chooser's lower right. The wizard drops only "file:///" from the URL.
-        wizard.click((140, 76), chooser)
-        wizard.click((width - 42, height - 17), chooser)
+        # GTK's chooser, given the keyboard as a window manager would give it: the folder's name
+        # typed into its location field, then Return. The wizard drops only "file:///" from the
+        # URL.
+        wizard.xdotool("windowfocus", "--sync", str(chooser))
+        wizard.xdotool("key", "ctrl+l")
+        time.sleep(0.3)
+        wizard.xdotool("type", "--delay", "30", folder)
+        time.sleep(0.3)
+        wizard.xdotool("key", "Return")
         shown = os.path.join(environment.home, folder)[1:].replace("/", "\\")
     wait_until("the folder chooser to close",
                lambda: chooser not in wizard.visible_windows(), 10)

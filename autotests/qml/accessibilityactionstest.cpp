@@ -260,10 +260,13 @@ void AccessibilityActionsTest::buttonsTakeNoPressBeforeTheyHaveSettled()
     for (int after : { 0, 100, 250, 400, 499 }) {
         testClock = shown + after;
         QVERIFY(accessiblePress(target));
+        // The folder chooser opens once the press has been answered.
+        QCoreApplication::processEvents();
         QVERIFY2(!acted(), qPrintable(QStringLiteral("acted at %1 ms").arg(after)));
     }
     testClock = shown + InputGuard::settleTime;
     QVERIFY(accessiblePress(target));
+    QCoreApplication::processEvents();
     QVERIFY(acted());
 }
 

@@ -458,6 +458,8 @@ void KeysAndSettleTimeTest::nothingActsBeforeTheSettleTime()
         m_wizard->quickKey(Qt::Key(key));
     else
         m_wizard->quickClick(m_wizard->window->activeFocusItem());
+    // The folder chooser opens once the press has been handled.
+    QCoreApplication::processEvents();
     QCOMPARE(acted(), acts);
 }
 

@@ -20,6 +20,10 @@ private slots:
     void closingDuringTheImportIsHeldAndLogged_data();
     void closingDuringTheImportIsHeldAndLogged();
     void windowKeepsItsMinimumSize();
+    void questionsFollowTheWindowsSize_data();
+    void questionsFollowTheWindowsSize();
+    void eachStepIsToldOnceInOrder_data();
+    void eachStepIsToldOnceInOrder();
     void chosenFolderWaitsForContinueAndRevertRestoresTheDefault();
     void nextWhileTheConfirmationIsShownKeepsTheCheckersFolder();
     void catalogueQueuesTheTickedRows_data();
@@ -39,6 +43,32 @@ private slots:
 private:
     void verifyInstructionsPage();
 };
+
+static QString accessibleText(QQuickItem *item, QAccessible::Text kind)
+{
+    QAccessibleInterface *accessible = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return accessible ? accessible->text(kind) : QString();
+}
+
+// What the progress page has told a screen reader as notifications, in the order it told them.
+static QStringList notifications(QQuickItem *page)
+{
+    QStringList told;
+    const QList<QQuickItem *> children = page->childItems();
+    for (QQuickItem *child : children) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(child);
+        if (accessible && accessible->role() == QAccessible::Notification && child->isVisible())
+            told.append(accessible->text(QAccessible::Name));
+    }
+    return told;
+}
+
+// Whether an item lies wholly inside the window.
+static bool insideWindow(QQuickItem *item)
+{
+    const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return item->isVisible() && QRectF(QPointF(0, 0), item->window()->size()).contains(area);
+}
 
 void PageFlowTest::verifyInstructionsPage()
 {
@@ -76,14 +106,19 @@ void PageFlowTest::chosenFolderWaitsForContinueAndRevertRestoresTheDefault()
 
     // Cancelling the chooser changes nothing.
     QVERIFY(m_wizard->click(Wizard::itemById(intro, "changeInstallationPathButton")));
+    QTRY_VERIFY(folderChooser(intro) && folderChooser(intro)->property("visible").toBool());
     QObject *fileDialog = folderChooser(intro);
-    QVERIFY(fileDialog);
-    QVERIFY(fileDialog->property("visible").toBool());
     QVERIFY(QMetaObject::invokeMethod(fileDialog, "reject"));
     QCOMPARE(text(field), defaultFolder);
     QVERIFY(!overlay->isVisible());
+    // The keyboard goes back to "Change", not to the field, once the window manager gives the
+    // window the keyboard again.
+    QQuickItem *change = Wizard::itemById(intro, "changeInstallationPathButton");
+    QVERIFY(m_wizard->activate());
+    QVERIFY(change->hasActiveFocus());
 
     QVERIFY(chooseFolder(elsewhere));
+    QVERIFY(m_wizard->activate());
     QCOMPARE(text(field), elsewhereShown);
     QVERIFY(overlay->isVisible());
     QCOMPARE(overlay->size(), intro->size());
@@ -94,14 +129,20 @@ void PageFlowTest::chosenFolderWaitsForContinueAndRevertRestoresTheDefault()
     QCOMPARE(text(field), elsewhereShown);
     QVERIFY(!overlay->isVisible());
     QCOMPARE(overlay->size(), QSizeF(0, 0));
+    // A screen reader hears the folder with "Change", which has the keyboard again.
+    QVERIFY(change->hasActiveFocus());
+    QCOMPARE(accessibleText(change, QAccessible::Description), elsewhereShown);
 
     // "Revert" goes back to the default even after an earlier "Continue".
     QVERIFY(chooseFolder(other));
+    QVERIFY(m_wizard->activate());
     QVERIFY(overlay->isVisible());
     QVERIFY(m_wizard->click(Wizard::itemById(intro, "revertButton")));
     QCOMPARE(text(field), defaultFolder);
     QCOMPARE(m_wizard->currentInstallation->currentInstallationPath(), defaultFolder);
     QVERIFY(!overlay->isVisible());
+    QVERIFY(change->hasActiveFocus());
+    QCOMPARE(accessibleText(change, QAccessible::Description), defaultFolder);
 
     // Once the page has written the field, the field no longer follows the checker.
     m_wizard->currentInstallation->setCurrentInstallationPath(QStringLiteral("D:\\Elsewhere"));
@@ -416,6 +457,13 @@ void PageFlowTest::failedCopyEndsOnTheFailurePage_data()
 
 void PageFlowTest::failedCopyEndsOnTheFailurePage()
 {
+    // On Linux the wizard never needs administrator rights; the prefix's owner does it.
+#ifdef Q_OS_WIN
+    const QString failureAdvice = QStringLiteral("please try again as administrator.");
+#else
+    const QString failureAdvice
+        = QStringLiteral("please check that you own the Wine prefix and try again.");
+#endif
     QFETCH(int, failingRow);
 
     const QByteArray config = "PlateNames=\r\n";
@@ -451,7 +499,7 @@ void PageFlowTest::failedCopyEndsOnTheFailurePage()
     QCOMPARE(text(pageTexts.at(1)),
              QStringLiteral("Installation failed to install: ")
                  + queuedName(catalogue.at(failingRow).model)
-                 + QStringLiteral(". Installation aborted, please try again as administrator."));
+                 + QStringLiteral(". Installation aborted, ") + failureAdvice);
     QCOMPARE(pageTexts.at(1)->property("color").value<QColor>(), QColor(Qt::white));
 
     // Nothing more happens after the failure.
@@ -644,6 +692,13 @@ void PageFlowTest::closingDuringTheImportIsHeldAndLogged()
 
     QVERIFY(!m_wizard->window->close());
     QVERIFY(m_wizard->window->isVisible());
+    // Said on the page and to a screen reader, as well as in the log.
+    const QString stillRunning
+        = QStringLiteral("The import is still running. The window closes when it has ended.");
+    QQuickItem *refused = Wizard::itemById(page, "closeRefusedText");
+    QVERIFY(refused && refused->isVisible());
+    QCOMPARE(text(refused), stillRunning);
+    QCOMPARE(notifications(page).count(stillRunning), 1);
     const QString held = QStringLiteral(
         "\nClose requested during the import: the window stays open until the import has ended\n");
     QVERIFY2(updateLog().contains(held), qPrintable(updateLog()));
@@ -669,6 +724,125 @@ void PageFlowTest::windowKeepsItsMinimumSize()
     QCOMPARE(m_wizard->window->minimumSize(), QSize(640, 375));
     m_wizard->window->resize(320, 180);
     QTRY_COMPARE(m_wizard->window->size(), QSize(640, 375));
+}
+
+void PageFlowTest::questionsFollowTheWindowsSize_data()
+{
+    QTest::addColumn<bool>("overwrite"); // else the folder question
+    QTest::addColumn<QSize>("shownAt");
+    QTest::addColumn<QSize>("then");
+
+    QTest::newRow("folder question, maximised") << false << QSize(640, 375) << QSize(1024, 768);
+    QTest::newRow("folder question, restored") << false << QSize(1024, 768) << QSize(640, 375);
+    QTest::newRow("overwrite question, maximised") << true << QSize(640, 375) << QSize(1024, 768);
+    QTest::newRow("overwrite question, restored") << true << QSize(1024, 768) << QSize(640, 375);
+    QTest::newRow("overwrite question, made wider") << true << QSize(640, 375) << QSize(900, 375);
+}
+
+// A question covers the page at the page's size whatever happens to the window while it shows,
+// and its buttons stay inside the window, where Return answers the one that has the keyboard.
+void PageFlowTest::questionsFollowTheWindowsSize()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(QSize, shownAt);
+    QFETCH(QSize, then);
+
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(m_prefix->writeConfigFile("PlateNames=\r\n"));
+    if (overwrite)
+        QVERIFY(writePackage(0, "an earlier release"));
+    QVERIFY(startWizard());
+    m_wizard->window->resize(shownAt);
+    QTRY_COMPARE(m_wizard->window->size(), shownAt);
+
+    QQuickItem *page = m_wizard->currentPage();
+    if (overwrite) {
+        QVERIFY(goToSelection());
+        QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+        page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    } else {
+        QVERIFY(chooseFolder(m_prefix->native(QStringLiteral("C:\\users"))));
+        QVERIFY(m_wizard->activate());
+    }
+    QQuickItem *question
+        = Wizard::itemById(page, overwrite ? "overWriteWarning" : "pathChangeWarning");
+    QTRY_VERIFY(question->isVisible());
+    QVERIFY(m_wizard->settle());
+    QQuickItem *accept = Wizard::itemById(question, "acceptButton");
+    QQuickItem *reject = Wizard::itemById(question, "revertButton");
+
+    for (const QSize &size : { then, shownAt, then }) {
+        m_wizard->window->resize(size);
+        QTRY_COMPARE(m_wizard->window->size(), size);
+        // The page keeps 15 px from the window's edges.
+        QTRY_COMPARE(page->width(), qreal(size.width() - 30));
+        QCOMPARE(question->size(), page->size());
+        QVERIFY2(insideWindow(accept) && insideWindow(reject),
+                 qPrintable(QStringLiteral("at %1 x %2").arg(size.width()).arg(size.height())));
+        QVERIFY(accept->hasActiveFocus());
+    }
+
+    m_wizard->key(Qt::Key_Return);
+    QTRY_VERIFY(!question->isVisible());
+    if (overwrite) {
+        QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+        QVERIFY(updateLog().contains(QStringLiteral("shouldOverwrite: true")));
+    } else {
+        QCOMPARE(m_wizard->currentInstallation->currentInstallationPath(),
+                 text(Wizard::itemById(page, "installationPathTextField")));
+    }
+}
+
+void PageFlowTest::eachStepIsToldOnceInOrder_data()
+{
+    QTest::addColumn<QList<int>>("existing");
+    QTest::addColumn<bool>("replace"); // the answer to each question
+    QTest::addColumn<QStringList>("told");
+
+    const auto copying = [](int row) {
+        return QStringLiteral("Copying: %1, %2 of 4")
+            .arg(queuedName(catalogue.at(row).model))
+            .arg(row + 1);
+    };
+    const QString last = finalizing + QStringLiteral(", 4 of 4");
+    QTest::newRow("fresh installation")
+        << QList<int>() << true << QStringList { copying(0), copying(1), copying(2), last };
+    QTest::newRow("first there, replaced")
+        << QList<int> { 0 } << true << QStringList { copying(1), copying(2), last };
+    QTest::newRow("second there, skipped")
+        << QList<int> { 1 } << false << QStringList { copying(0), copying(2), last };
+    QTest::newRow("first and last there, skipped")
+        << QList<int> { 0, 2 } << false << QStringList { copying(1), last };
+}
+
+// Every step of an import is told to a screen reader once, in order, from the first one, and a
+// file that is asked about is told by its question instead of a "Copying" line.
+void PageFlowTest::eachStepIsToldOnceInOrder()
+{
+    QFETCH(QList<int>, existing);
+    QFETCH(bool, replace);
+    QFETCH(QStringList, told);
+
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(m_prefix->writeConfigFile("PlateNames=\r\n"));
+    for (int row : existing)
+        QVERIFY(writePackage(row, "an earlier release"));
+    QVERIFY(startWizard());
+    QVERIFY(goToSelection());
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+    QQuickItem *page = m_wizard->pageOnStack(QStringLiteral("ImportProgressPage"));
+    QQuickItem *question = Wizard::itemById(page, "overWriteWarning");
+    for (int asked = 0; asked < existing.size(); ++asked) {
+        QTRY_VERIFY(question->isVisible());
+        const QStringList before = notifications(page);
+        const QString file = queuedName(catalogue.at(existing.at(asked)).model);
+        QVERIFY2(before.isEmpty() || !before.constLast().contains(file),
+                 qPrintable(before.join(QLatin1Char('\n'))));
+        QVERIFY(m_wizard->settle());
+        QVERIFY(m_wizard->click(Wizard::itemById(page, replace ? "acceptButton" : "revertButton")));
+    }
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("AlmostFinishedPage"));
+    QCOMPARE(notifications(page), told);
 }
 
 QTEST_MAIN(PageFlowTest)

@@ -158,9 +158,14 @@ bool WizardTest::chooseFolder(const QString &nativeFolder)
     QQuickItem *change = Wizard::itemById(m_wizard->currentPage(), "changeInstallationPathButton");
     if (!m_wizard->click(change))
         return false;
-    QObject *fileDialog = folderChooser(m_wizard->currentPage());
-    if (!fileDialog || !fileDialog->property("visible").toBool())
+    // It is made and opens once the click has been handled.
+    QObject *intro = m_wizard->currentPage();
+    if (!QTest::qWaitFor([intro] {
+            QObject *chooser = folderChooser(intro);
+            return chooser && chooser->property("visible").toBool();
+        }))
         return false;
+    QObject *fileDialog = folderChooser(intro);
     bool selected = false;
     QMetaObject::invokeMethod(fileDialog, "addSelection", Q_RETURN_ARG(bool, selected),
                               Q_ARG(QUrl, QUrl::fromLocalFile(nativeFolder)));

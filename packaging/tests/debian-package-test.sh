@@ -151,7 +151,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends)
 for needed in libqt5core5a libqt5gui5 libqt5qml5 libyaml-cpp0.7 qml-module-qtquick2 \
     qml-module-qtquick-window2 qml-module-qtquick-controls qml-module-qtquick-controls2 \
-    qml-module-qtquick-dialogs; do
+    qml-module-qtquick-dialogs qt5-gtk-platformtheme; do
     [[ ", $depends," =~ [,\|]\ $needed[\ ,] ]] || fail "Depends lacks $needed: $depends"
 done
 echo "control fields are complete: Depends: $depends"

@@ -37,16 +37,11 @@ Rectangle {
 
     visible: false
     color: Qt.rgba(0, 0, 0, 0.5)
-    // Assigned, not bound: while the question is shown it keeps the size the page had.
-    onVisibleChanged: {
-        if (visible) {
-            width = parent.width
-            height = parent.height
-        } else {
-            width = 0
-            height = 0
-        }
-    }
+    // Bound, not assigned once: the window can be maximised, restored or resized while the
+    // question shows, and a box of the old size would stand partly off the window, or dim only
+    // part of the page, with its buttons still taking keys.
+    width: visible ? parent.width : 0
+    height: visible ? parent.height : 0
     enabled: visible
     InputGuard.shown: visible
     onEnabledChanged: if (enabled) takeKeyboard()

@@ -22,7 +22,11 @@ FocusScope {
 
     Text {
         id: bodyText
-        text: "Installation failed to install: " + failedFile + ". Installation aborted, please try again as administrator."
+        // On Linux the folders belong to whoever owns the Wine prefix, and a start as root
+        // would lock the target software out of its own files: no administrator can help there.
+        text: "Installation failed to install: " + failedFile + ". Installation aborted, "
+              + (Qt.platform.os === "windows" ? "please try again as administrator."
+                                              : "please check that you own the Wine prefix and try again.")
         color: "white"
         wrapMode: Text.Wrap
         anchors.verticalCenter: parent.verticalCenter

@@ -43,11 +43,24 @@ FocusScope {
     Connections {
         id: someConnections
         target: operationsManager
-        onCurrFileExists: overWriteWarning.visible = true
-        onInstallationFail: pushWhenShown("FinishWithFailures.qml")
-        onWorkComplete: pushWhenShown("AlmostFinishedPage.qml")
+        onCurrFileExists: {
+            // The question names the file; a "Copying" line for it would be heard before it.
+            pendingStep = ""
+            overWriteWarning.visible = true
+        }
+        onInstallationFail: {
+            tellPendingStep()
+            pushWhenShown("FinishWithFailures.qml")
+        }
+        onWorkComplete: {
+            tellPendingStep()
+            pushWhenShown("AlmostFinishedPage.qml")
+        }
         onNextFile: currentFileText = operationsManager.currentFile()
-        onCouldNotFindVexaConfig: pushWhenShown("AlmostFinishedPage.qml")
+        onCouldNotFindVexaConfig: {
+            tellPendingStep()
+            pushWhenShown("AlmostFinishedPage.qml")
+        }
     }
 
     Text {
@@ -73,19 +86,25 @@ FocusScope {
         anchors.rightMargin: 20
         activeFocusOnTab: true
         focus: true
-        // Named by the step, described by how far the run is (Qt's bridge gives a progress bar no
-        // value of its own): both set once a step, by tellStep().
-        Accessible.name: ""
+        // Described by how far the run is (Qt's bridge gives a progress bar no value of its
+        // own). Under UI Automation named by the step, set by tellStep(); over AT-SPI, where the
+        // steps are heard as notifications, by what it is, so that a step is not heard a second
+        // time when the keyboard reaches the bar.
+        Accessible.name: Qt.platform.os === "windows" ? "" : qsTr("Import progress")
     }
 
-    // Each step is heard as it begins, while the bar has the keyboard. Qt 5 has no live regions,
-    // and the two bridges differ in what a reader hears: UI Automation passes the bar's new name
-    // on, and Narrator and NVDA read a new name of the control that has the keyboard; AT-SPI
-    // passes the object instead of its new name or description, which Orca 43 cannot read, but
-    // Orca reads a notification as it appears. One notification a step: a reader that reads
-    // the events late still finds each one's own text, and Orca drops an event that a later
-    // one of the same object follows. The first step is heard with the bar itself, when the
-    // keyboard reaches it.
+    // Each step is heard once, in order, from the first one, wherever the keyboard is. Qt 5 has
+    // no live regions, and the two bridges differ in what a reader hears: UI Automation passes
+    // the bar's new name on, and Narrator and NVDA read a new name of the control that has the
+    // keyboard; AT-SPI passes the object instead of its new name or description, which Orca 43
+    // cannot read, but Orca reads a notification as it appears. One notification a step: a
+    // reader that reads the events late still finds each one's own text, and Orca drops an
+    // event that a later one of the same object follows.
+    //
+    // A step is told once the controller has gone past it: when the line moves on, or the run
+    // ends. A file that is already there is asked about instead, and its question names it.
+    property string pendingStep: ""
+
     ListModel {
         id: heardSteps
     }
@@ -101,10 +120,33 @@ FocusScope {
     }
 
     function tellStep(step) {
-        progressBar.Accessible.name = step
+        // The line as the page is made, before it has a file.
+        if (currentFileText === "")
+            return
+        tellPendingStep()
+        pendingStep = step
+        if (Qt.platform.os === "windows")
+            progressBar.Accessible.name = step
         progressBar.Accessible.description = Math.round(progressBar.value * 100) + " %"
-        if (progressBar.activeFocus)
-            heardSteps.append({ "step": step })
+    }
+
+    function tellPendingStep() {
+        if (pendingStep !== "")
+            notify(pendingStep)
+        pendingStep = ""
+    }
+
+    function notify(words) {
+        heardSteps.append({ "step": words })
+    }
+
+    // A close of the window while the run goes on (main.qml holds it), said on the page and to
+    // a screen reader: each time, since each is a new request.
+    function refuseClose() {
+        closeRefusedText.visible = true
+        notify(closeRefusedText.text)
+        if (Qt.platform.os === "windows")
+            progressBar.Accessible.name = closeRefusedText.text
     }
 
     Text {
@@ -114,6 +156,19 @@ FocusScope {
         color: "white"
         anchors.bottom: progressBar.top
         anchors.bottomMargin: 10
+        anchors.right: progressBar.right
+        Accessible.name: text
+    }
+
+    Text {
+        id: closeRefusedText
+        text: qsTr("The import is still running. The window closes when it has ended.")
+        visible: false
+        color: "white"
+        wrapMode: Text.Wrap
+        anchors.top: progressBar.bottom
+        anchors.topMargin: 20
+        anchors.left: operationText.left
         anchors.right: progressBar.right
         Accessible.name: text
     }

@@ -23,11 +23,18 @@ FocusScope {
         id: fileDialogLoader
         active: false
         source: "FolderChooser.qml"
-        onLoaded: item.accepted.connect(function() {
-            installationPathTextField.text = currentInstallation.windowsPahtify(item.fileUrl)
-            item.visible = false
-            pathChangeWarning.visible = true
-        })
+        onLoaded: {
+            item.accepted.connect(function() {
+                installationPathTextField.text = currentInstallation.windowsPahtify(item.fileUrl)
+                item.visible = false
+                pathChangeWarning.visible = true
+            })
+            // Closed without a choice (its own button, Escape, the window's close): the
+            // keyboard goes back to where the user left it, not to the field.
+            item.rejected.connect(function() {
+                changeInstallationPathButton.forceActiveFocus()
+            })
+        }
     }
 
     Text {
@@ -87,10 +94,15 @@ FocusScope {
         anchors.verticalCenter: installationPathTextField.verticalCenter
         anchors.right: parent.right
         anchors.rightMargin: 10
-        onClicked: {
+        // Described by the folder, which a screen reader then hears as the keyboard comes back
+        // here after "Continue" or "Revert".
+        Accessible.description: installationPathTextField.text
+        // Once the press has been answered: a screen reader's "Press" waits for its answer, and
+        // GTK's chooser, as it is made, speaks to the same accessibility bus.
+        onClicked: Qt.callLater(function() {
             fileDialogLoader.active = true
             fileDialogLoader.item.visible = true
-        }
+        })
     }
 
     Button {

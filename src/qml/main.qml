@@ -17,12 +17,14 @@ Window {
 
     // As an installer does, the window stays open while the import writes files or waits for an
     // answer: closed now, it would leave packages copied but not registered. The update log
-    // records the request.
+    // records the request, and the page says so where the user looks and a screen reader
+    // hears it: a user told nothing presses again, or ends the program by force.
     onClosing: {
         var page = stackView.currentItem
         if (page && page.importRunning) {
             close.accepted = false
             mainLogger.logIt("Close requested during the import: the window stays open until the import has ended")
+            page.refuseClose()
         }
     }
 
@@ -152,10 +154,20 @@ Window {
 
         function pressFocusedButton(event) {
             var item = activeFocusItem
-            if (item && item.Accessible.role === Accessible.Button)
+            if (item && item.Accessible.role === Accessible.Button && showsInWindow(item))
                 item.clicked()
             else
                 event.accepted = false
+        }
+
+        // A button that stands partly off the window, or not at all, is one the user cannot see
+        // and answers nothing.
+        function showsInWindow(item) {
+            if (!item.visible || !item.enabled)
+                return false
+            var corner = item.mapToItem(bg, 0, 0)
+            return corner.x >= 0 && corner.y >= 0 && corner.x + item.width <= bg.width
+                    && corner.y + item.height <= bg.height
         }
     }
 

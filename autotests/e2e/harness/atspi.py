@@ -56,10 +56,13 @@ def describe(accessible):
 
 
 class Reader:
-    """The wizard as assistive technology sees it: its application on the AT-SPI bus."""
+    """The wizard as assistive technology sees it: its application on the AT-SPI bus. The folder
+    chooser is GTK's, which registers the same process on the bus a second time: toolkit "gtk"
+    reads that one."""
 
-    def __init__(self, wizard):
+    def __init__(self, wizard, toolkit="Qt"):
         self.wizard = wizard
+        self.toolkit = toolkit
         self.application = wait_until("the wizard on the AT-SPI bus", self._find_application, 30,
                                       interval=0.1)
         # Read afresh each time: the test does not run the event loop that keeps a cache current.
@@ -72,7 +75,8 @@ class Reader:
             application = desktop.getChildAtIndex(index)
             try:
                 if application is not None \
-                        and application.get_process_id() == self.wizard.process.pid:
+                        and application.get_process_id() == self.wizard.process.pid \
+                        and application.get_toolkit_name() == self.toolkit:
                     return application
             except Exception:  # an application that has just left the bus
                 continue

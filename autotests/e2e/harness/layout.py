@@ -82,9 +82,13 @@ def overwrite_question(package):
             "custom loading protocols to be deleted. Would you like to continue or skip?" % package)
 
 
-def failure_text(package):
-    return ("Installation failed to install: \\Plates\\%s. Installation aborted, please try again "
-            "as administrator." % package)
+def failure_text(package, windows=False):
+    """The failure page's text: the Windows build asks for administrator rights, the Linux build
+    for the Wine prefix's owner."""
+    advice = ("please try again as administrator." if windows
+              else "please check that you own the Wine prefix and try again.")
+    return "Installation failed to install: \\Plates\\%s. Installation aborted, %s" % (package,
+                                                                                        advice)
 
 
 # How long whatever appears in the wizard's window takes no input; a deliberate user waits longer.
