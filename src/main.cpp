@@ -1,9 +1,9 @@
 #include "fileoperations/fileoperationscontroller.h"
-#include "input/desktoptheme.h"
 #include "input/inputguard.h"
 #include "installation/currentinstallationchecker.h"
 #include "installation/installationlayout.h"
 #include "logging/thelogger.h"
+#include "platform/desktoptheme.h"
 #include "platform/qmlruncontext.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "input/desktoptheme.h"
+#include "platform/desktoptheme.h"
 
 #include <QTest>
 
