@@ -82,7 +82,7 @@ void CompiledSceneTest::executableHoldsCompiledDocumentsOnly()
     // source at all: the Windows build links Qt's own QML modules in, with their sources.
     QDir sources(QStringLiteral(QML_SOURCE_DIR));
     const QStringList documentFiles = sources.entryList({ QStringLiteral("*.qml") });
-    QCOMPARE(documentFiles.size(), 9);
+    QCOMPARE(documentFiles.size(), 11);
     for (const QString &document : documentFiles) {
         QFile source(sources.filePath(document));
         QVERIFY(source.open(QIODevice::ReadOnly));
@@ -94,16 +94,18 @@ void CompiledSceneTest::executableHoldsCompiledDocumentsOnly()
 #endif
     // Every compiled unit starts with this magic: one per document of the scene, and debug
     // information may hold copies.
-    QVERIFY(executable.count("qv4cdata") >= 8);
+    QVERIFY(executable.count("qv4cdata") >= 10);
 
     // rcc may compress what it embeds, which would hide source text from the scan above. The
     // executable's QML resources come from the same objects as this test's: empty placeholders.
     const QStringList documents = { QStringLiteral("main.qml"),
+                                    QStringLiteral("WizardPage.qml"),
                                     QStringLiteral("IntroPage.qml"),
                                     QStringLiteral("ImportSelectionPage.qml"),
                                     QStringLiteral("ImportProgressPage.qml"),
                                     QStringLiteral("AlmostFinishedPage.qml"),
                                     QStringLiteral("FinishPage.qml"),
+                                    QStringLiteral("CompletionPage.qml"),
                                     QStringLiteral("FinishWithFailures.qml"),
                                     QStringLiteral("FolderChooser.qml") };
     for (const QString &document : documents) {

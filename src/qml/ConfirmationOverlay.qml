@@ -17,9 +17,6 @@ Rectangle {
     property string acceptDescription: ""
     // Where the keyboard goes when the question is answered: the control that led to it.
     property Item returnFocusTo: null
-    // The folder confirmation draws its question as a child of the box, the overwrite prompt as
-    // the box's sibling; both look the same.
-    property bool messageInBox: false
 
     signal accepted()
     signal rejected()
@@ -55,19 +52,18 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width / 1.5
         height: parent.height / 1.5
-    }
 
-    Text {
-        id: errorText
-        parent: overlay.messageInBox ? dialogBox : overlay
-        color: "white"
-        font.pixelSize: 12
-        width: dialogBox.width
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
-        anchors.top: dialogBox.top
-        anchors.topMargin: 20
-        anchors.horizontalCenter: dialogBox.horizontalCenter
+        Text {
+            id: errorText
+            color: "white"
+            font.pixelSize: 12
+            width: dialogBox.width
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            anchors.top: dialogBox.top
+            anchors.topMargin: 20
+            anchors.horizontalCenter: dialogBox.horizontalCenter
+        }
     }
 
     Button {

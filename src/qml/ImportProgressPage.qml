@@ -1,18 +1,12 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
-import Veridalis 1.0
 
-// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
-// control: resting on the page, it would have a screen reader announce an unnamed pane.
-FocusScope {
+WizardPage {
     id: importProgressPage
 
     property string currentFileText: ""
     // Until the run's last page is pushed, the window holds a close (main.qml).
-    property bool importRunning: true
-
-    // From the first frame of its slide in: the user sees it coming.
-    InputGuard.shown: enabled
+    importRunning: true
 
     // Without a question the keyboard rests on the progress bar, so that a screen reader has
     // something to read.

@@ -1,15 +1,9 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
-import Veridalis 1.0
 
-// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
-// control: resting on the page, it would have a screen reader announce an unnamed pane.
-FocusScope {
+WizardPage {
     id: settingsPage
-
-    // From the first frame of its slide in: the user sees it coming.
-    InputGuard.shown: enabled
 
     function focusFirstControl() {
         focusRow(0)
@@ -133,7 +127,7 @@ FocusScope {
     Button {
         id: backButton
         text: "Back"
-        width: (parent.width / 1.5) / 5
+        width: buttonWidth
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 10
@@ -143,7 +137,7 @@ FocusScope {
     Button {
         id: goButton
         text: qsTr("Import")
-        width: (parent.width / 1.5) / 5
+        width: buttonWidth
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.bottom: parent.bottom

@@ -1,14 +1,8 @@
 import QtQuick 2.0
 import QtQuick.Controls 1.4
-import Veridalis 1.0
 
-// A focus scope, so that the keyboard that the stack gives the page goes straight on to its first
-// control: resting on the page, it would have a screen reader announce an unnamed pane.
-FocusScope {
+WizardPage {
     id: root
-
-    // From the first frame of its slide in: the user sees it coming.
-    InputGuard.shown: enabled
 
     function focusFirstControl() {
         if (pathChangeWarning.visible)
@@ -89,7 +83,7 @@ FocusScope {
     Button {
         id: changeInstallationPathButton
         text: qsTr("Change")
-        width: (parent.width / 1.5) / 5
+        width: buttonWidth
         height: installationPathTextField.height
         anchors.verticalCenter: installationPathTextField.verticalCenter
         anchors.right: parent.right
@@ -108,7 +102,7 @@ FocusScope {
     Button {
         id: nextButton
         text: "Next"
-        width: (parent.width / 1.5) / 5
+        width: buttonWidth
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         anchors.margins: 10
@@ -118,7 +112,6 @@ FocusScope {
     ConfirmationOverlay {
         id: pathChangeWarning
         message: "Changing folder location may prevent files from properly updating. Would you like to continue or revert back to default location?"
-        messageInBox: true
         acceptText: qsTr("Continue")
         rejectText: qsTr("Revert")
         returnFocusTo: changeInstallationPathButton

@@ -128,6 +128,8 @@ Window {
         // pane whenever the keyboard came into it from the window.
         Accessible.ignored: true
 
+        // Each page is a WizardPage (WizardPage.qml), with the members that the window uses.
+        //
         // Only the page on top takes focus, keys and the actions of assistive technology; the
         // one beneath is disabled also while it still slides away. A page is made enabled, so
         // that the keyboard goes from the old page straight to the new one: resting on the stack
@@ -139,10 +141,7 @@ Window {
             if (!currentItem)
                 return
             currentItem.enabled = true
-            if (currentItem.focusFirstControl)
-                currentItem.focusFirstControl()
-            else
-                currentItem.nextItemInFocusChain().forceActiveFocus()
+            currentItem.focusFirstControl()
             if (previous && previous !== currentItem)
                 previous.enabled = false
         }
