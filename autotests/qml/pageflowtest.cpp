@@ -1,5 +1,9 @@
 #include "temporaryhome.h"
+#include "unprivileged.h"
 #include "wizard.h"
+#ifndef Q_OS_WIN
+#include "prefixfixtures.h"
+#endif
 
 #include <QColor>
 #include <QDir>
@@ -35,6 +39,8 @@ private slots:
     void existingFirstPackageAsksFirst();
     void failedCopyEndsOnTheFailurePage_data();
     void failedCopyEndsOnTheFailurePage();
+    void refusedRunNamesWhatItCouldNotInstall_data();
+    void refusedRunNamesWhatItCouldNotInstall();
     void finishQuits_data();
     void finishQuits();
     void importGoesToThePrefixThatHoldsTheInstallation_data();
@@ -506,6 +512,48 @@ void PageFlowTest::failedCopyEndsOnTheFailurePage()
     QTest::qWait(700);
     QCOMPARE(pageName(m_wizard->currentPage()), QStringLiteral("FinishWithFailures"));
     QCOMPARE(m_prefix->readConfigFile(), config);
+}
+
+void PageFlowTest::refusedRunNamesWhatItCouldNotInstall_data()
+{
+    QTest::addColumn<QList<int>>("labelClicks");
+    QTest::addColumn<bool>("namesTheFolder");
+
+    QTest::newRow("plates ticked") << QList<int>() << false;
+    QTest::newRow("no plate ticked") << QList<int> { 0, 1, 2 } << true;
+}
+
+// A run into a Wine prefix of another user's, as "sudo -E" starts one, writes nothing and ends on
+// the failure page, which names the first package it did not install, or the installation folder
+// where no plate was ticked: never the progress page's "Finalizing installation...".
+void PageFlowTest::refusedRunNamesWhatItCouldNotInstall()
+{
+    QFETCH(QList<int>, labelClicks);
+    QFETCH(bool, namesTheFolder);
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no Wine prefix to refuse");
+#else
+    if (!Unprivileged::isRoot())
+        QSKIP("Only root can make a prefix that another user owns");
+
+    QVERIFY(m_prefix->makeInstallation());
+    QVERIFY(PrefixFixtures::giveToNobody(m_prefix->path()));
+    QVERIFY(startWizard());
+    QVERIFY(goToSelection());
+    for (int row : qAsConst(labelClicks))
+        QVERIFY(m_wizard->click(rowLabel(catalogue.at(row).name)));
+    QVERIFY(m_wizard->click(Wizard::itemById(m_wizard->currentPage(), "goButton")));
+
+    QTRY_COMPARE(pageName(m_wizard->currentPage()), QStringLiteral("FinishWithFailures"));
+    const QList<QQuickItem *> pageTexts = texts(m_wizard->currentPage());
+    QCOMPARE(pageTexts.size(), 2);
+    QCOMPARE(text(pageTexts.at(1)),
+             QStringLiteral("Installation failed to install: ")
+                 + (namesTheFolder ? defaultFolder : queuedName(catalogue.at(0).model))
+                 + QStringLiteral(". Installation aborted, please check that you own the Wine "
+                                  "prefix and try again."));
+    QVERIFY(installedPackages().isEmpty());
+#endif
 }
 
 void PageFlowTest::finishQuits_data()

@@ -3,7 +3,13 @@ import QtQuick 2.0
 CompletionPage {
     property string failedFile: ""
 
-    Component.onCompleted: failedFile = operationsManager.currentFile()
+    // A run that may write nothing where it leads fails before its first file; with no plate
+    // ticked, what it could not install is the installation folder itself.
+    Component.onCompleted: {
+        var file = operationsManager.currentFile()
+        failedFile = file !== "Finalizing installation..." ? file
+                                                           : currentInstallation.currentInstallationPath
+    }
 
     title: qsTr("Installation Failed...")
     titleColor: "red"
