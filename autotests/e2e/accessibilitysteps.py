@@ -193,12 +193,7 @@ def choose_shown_folder(wizard):
     chooser = wait_until("the folder chooser", lambda: sorted(
         wizard.visible_windows() - {wizard.window}), 20)[0]
     time.sleep(e2e.SETTLE_TIME + 0.5)
-    wizard.xdotool("windowfocus", "--sync", str(chooser))
-    wizard.xdotool("key", "ctrl+l")
-    time.sleep(0.3)
-    wizard.xdotool("type", "--delay", "30", PICKED)
-    time.sleep(0.3)
-    wizard.xdotool("key", "Return")
+    e2e.pick_in_gtk_chooser(wizard, chooser, PICKED)
     wait_until("the folder chooser to close",
                lambda: chooser not in wizard.visible_windows(), 10)
     return folder[1:].replace("/", "\\")

@@ -97,15 +97,8 @@ def pick_folder(environment, wizard, folder):
         wizard.xdotool("mousemove", "--window", str(wizard.window), "2", "2")
         shown = "C:\\users\\%s\\%s" % (environment.user, folder)
     else:
-        # GTK's chooser, given the keyboard as a window manager would give it: the folder's name
-        # typed into its location field, then Return. The wizard drops only "file:///" from the
-        # URL.
-        wizard.xdotool("windowfocus", "--sync", str(chooser))
-        wizard.xdotool("key", "ctrl+l")
-        time.sleep(0.3)
-        wizard.xdotool("type", "--delay", "30", folder)
-        time.sleep(0.3)
-        wizard.xdotool("key", "Return")
+        # The wizard drops only "file:///" from the URL.
+        harness.pick_in_gtk_chooser(wizard, chooser, folder)
         shown = os.path.join(environment.home, folder)[1:].replace("/", "\\")
     wait_until("the folder chooser to close",
                lambda: chooser not in wizard.visible_windows(), 10)

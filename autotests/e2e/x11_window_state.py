@@ -4,26 +4,16 @@ _NET_WM_STATE_MAXIMIZED_VERT and _NET_WM_STATE_MAXIMIZED_HORZ."""
 
 import ctypes
 import ctypes.util
+import os
+import sys
 
-CLIENT_MESSAGE = 33
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testlib"))
+# The client message and its errors, as the window manager's close sends them.
+from x11_close_window import CLIENT_MESSAGE, X11Error, _XEvent  # noqa: E402,F401
+
 SUBSTRUCTURE_NOTIFY = 1 << 19
 SUBSTRUCTURE_REDIRECT = 1 << 20
 REMOVE, ADD = 0, 1
-
-
-class X11Error(Exception):
-    pass
-
-
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("l", ctypes.c_long * 5)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
 def set_maximised(display, window, maximised):

@@ -25,6 +25,17 @@ def close_like_window_manager(display, window):
         raise Failure(str(error)) from None
 
 
+def pick_in_gtk_chooser(wizard, chooser, folder):
+    """GTK's folder chooser, given the keyboard as a window manager would give it: the folder's
+    name typed into its location field, then Return."""
+    wizard.xdotool("windowfocus", "--sync", str(chooser))
+    wizard.xdotool("key", "ctrl+l")
+    time.sleep(0.3)
+    wizard.xdotool("type", "--delay", "30", folder)
+    time.sleep(0.3)
+    wizard.xdotool("key", "Return")
+
+
 class Wizard:
     """One start of an executable under the test's X server, in a working folder of its own."""
 
