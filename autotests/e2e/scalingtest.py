@@ -275,12 +275,9 @@ def main():
     scenarios = [("scaled-pages", scaled_pages)]
     if not args.windows:
         scenarios.append(("accessible-geometry", accessible_geometry))
-    if e2e.listed(args, scenarios):
-        return 0
-    status = e2e.unknown_scenarios(args, scenarios)
+    status, scenarios = e2e.selection(args, scenarios)
     if status is not None:
         return status
-    scenarios = e2e.chosen(args, scenarios)
 
     for name in ("importer", "artifacts", "wine_prefix_template"):
         if getattr(args, name):

@@ -418,12 +418,9 @@ def main():
     scenarios += PICTURES
     if args.screenshots:
         scenarios = PICTURES
-    if harness.listed(args, scenarios):
-        return 0
-    status = harness.unknown_scenarios(args, scenarios)
+    status, scenarios = harness.selection(args, scenarios)
     if status is not None:
         return status
-    scenarios = harness.chosen(args, scenarios)
 
     root = None
     if args.screenshots:

@@ -53,6 +53,17 @@ def chosen(args, scenarios):
             if not args.scenarios or name in args.scenarios]
 
 
+def selection(args, scenarios):
+    """What the command line makes of the scenarios: (0, []) once --list has printed them, (2, [])
+    when --scenario names one that they lack, else (None, the chosen ones)."""
+    if listed(args, scenarios):
+        return 0, []
+    status = unknown_scenarios(args, scenarios)
+    if status is not None:
+        return status, []
+    return None, chosen(args, scenarios)
+
+
 def prepare_run(args, scenarios, missing):
     """What a scenario file's main() does before its first scenario: the tools are there (missing
     says which is not, or None), the scenarios named on the command line exist, the artifacts
